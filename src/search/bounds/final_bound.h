@@ -1,0 +1,27 @@
+// The bound key of the final-chapter search: bounded totals of a partial
+// deck (power, skill values, leader skill, event bonus in whole percent)
+// turned into a key laid out like the exact score key, so a bound compares
+// directly with the worst deck kept. It reads the score model of the
+// search's suffix tables.
+#pragma once
+
+#include "common/types.h"
+#include "pool/search_context.h"
+#include "search/bounds/suffix_tables.h"
+
+namespace vdz {
+
+// Upper bound of the exact key of every deck whose power column sum is at
+// most `power`, skill value sum at most `skill`, leader skill value `leader`
+// and event bonus at most `bonus_pct` percent.
+u64 final_bound_key(const SuffixTables& tables, u32 power, u32 skill, u32 leader, u32 bonus_pct);
+
+// Whether a deck whose skill values sum to at most `skill`, led by a card of
+// skill value `leader`, can reach the request's multi live score-up lower
+// bound (always true without one). Slot 0 leads a final-chapter deck and a
+// card's skill value is at least every value the evaluator gives it, so the
+// deck's score up, the leader's value plus a fifth of the others', is at
+// most leader + (skill - leader) / 5.
+bool score_up_reachable(const SearchContext& context, u32 skill, u32 leader);
+
+}  // namespace vdz
