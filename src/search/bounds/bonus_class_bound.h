@@ -5,6 +5,8 @@
 // values of any later cards, which mix every bonus.
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <span>
 #include <vector>
 
@@ -40,23 +42,66 @@ class BonusClassBound {
 
     // The largest live score of a deck holding the placed cards `placed`,
     // whose sums are `sums`, and the cards of `draws` (distinct positions,
-    // at most five cards in all); 0 where a draw has too few cards.
+    // at most five cards in all); 0 where there is no such deck.
     u32 score_bound(const PartialSums& sums, std::span<const u16> placed,
-                    std::span<const ClassDraw> draws) const;
+                    std::span<const ClassDraw> draws) const {
+        if (placed.empty()) return case_bound(ANY, 0, sums, draws);
+        return std::max(unit_bound(sums, placed, draws), free_bound(sums, placed, draws));
+    }
+    // The same, of the decks that share a unit of the placed cards (at
+    // least one placed), whose cards all count for it.
+    u32 unit_bound(const PartialSums& sums, std::span<const u16> placed,
+                   std::span<const ClassDraw> draws) const;
+    // The same, of the decks that share no unit (at least one placed).
+    u32 free_bound(const PartialSums& sums, std::span<const u16> placed,
+                   std::span<const ClassDraw> draws) const;
+
+    // The first position from `i` on whose card counts for a unit of
+    // `units`; the pool's size when none does.
+    usize next_of_units(usize i, u32 units) const {
+        usize next = next_of_unit_[0].size() - 1;
+        for (; units != 0; units &= units - 1)
+            next = std::min<usize>(next, next_of_unit_[std::countr_zero(units)][i]);
+        return next;
+    }
+    // The attributes (bit attr & 7) of the cards from position `i` to the
+    // end of its class.
+    u8 attrs_from(usize i) const { return attrs_from_[i]; }
 
   private:
+    // The best values of the cards a case admits, per position i and r =
+    // 0..5: the sum of the r largest at positions i to the end of its class
+    // (fewer there: all of them), and how many there are.
+    struct Tops {
+        std::vector<SuffixRow> power, skill;
+        std::vector<std::array<double, 6>> coupled;
+        std::vector<u16> count;
+    };
+    // The cases of what a deck's five cards share, each with the cards it
+    // admits and their power there: ANY admits every card at its power
+    // column; PLAIN every card at its power in a deck that shares no unit
+    // and no attribute; ATTR + a the cards of attribute a at their power in
+    // a deck that shares that attribute and no unit; UNIT_MIXED + u the
+    // cards of unit u at their power in a deck that shares it and no
+    // attribute; UNIT_ATTR + 5 u + a the cards of unit u and attribute a at
+    // their power in a deck that shares both.
+    static constexpr usize ANY = 0, PLAIN = 1, ATTR = 2, UNIT_MIXED = 7, UNIT_ATTR = 13, CASES = 43;
+
+    bool admits(usize k, u16 card) const;
+    // The power of the placed cards in case `k`.
+    u64 placed_power(usize k, std::span<const u16> placed) const;
+
+    // The bound of decks of case `k` holding the placed cards, whose power
+    // there is `placed_power`; 0 where a draw has too few cards of it.
+    u32 case_bound(usize k, u64 placed_power, const PartialSums& sums,
+                   std::span<const ClassDraw> draws) const;
+
     const BoundModel* m_;
     std::vector<BonusClass> classes_;
-    // A card's power by what its deck may share: [0] anything (its power
-    // column), [1] nothing (its plain power), [2] an attribute but no unit.
-    static constexpr usize POWER_CASES = 3;
-    std::array<std::vector<u32>, POWER_CASES> power_of_;
-    // Per position i, r = 0..5: the sum of the r largest values at
-    // positions i to the end of its class (fewer there: all of them); per
-    // power case, its powers and coupled values.
-    std::array<std::vector<SuffixRow>, POWER_CASES> power_;
-    std::vector<SuffixRow> skill_;
-    std::array<std::vector<std::array<double, 6>>, POWER_CASES> coupled_;
+    std::array<std::vector<u32>, CASES> power_of_;  // per case, per card; 0 where not admitted
+    std::array<Tops, CASES> tops_;
+    std::array<std::vector<u16>, 6> next_of_unit_;  // per unit, per position 0..n
+    std::vector<u8> attrs_from_;                    // per position
 };
 
 }  // namespace vdz
