@@ -66,6 +66,8 @@ TierReach::TierReach(const BoundModel& m) : m_(&m), later_(*m.pool, m.fixed_layo
                                     pool.event_bonus(static_cast<u16>(sorted_from_)).total_x10()))
         --sorted_from_;
     first_at_most_.assign(EventBonusHot::MAX_TOTAL_X10 + 1, pool.count());
+    pool_count_ = pool.count();
+    max_total_x10_ = EventBonusHot::MAX_TOTAL_X10;
     usize i = pool.count();
     for (usize t = 0; t <= EventBonusHot::MAX_TOTAL_X10; ++t) {
         while (i > sorted_from_ && pool.event_bonus(static_cast<u16>(i - 1)).total_x10() <= t)
@@ -359,11 +361,6 @@ TierReach::SupportBounds TierReach::support_bounds(const PartialSums& placed, us
     return out;
 }
 
-TenthsWindow TierReach::window(u32 tier_key, const BonusExtras& extras) const {
-    const i64 center = 5 * i64{tier_key};
-    return {center + extras.hull_lo, center + extras.hull_hi};
-}
-
 TierWindows TierReach::windows(u32 tier_key, const BonusExtras& extras) const {
     TierWindows out;
     if (extras.exact_count == 0) {
@@ -470,17 +467,6 @@ bool TierReach::one_reaches(usize row, u8 attrs, u32 placed_x10, const TenthsWin
         }
     }
     return false;
-}
-
-usize TierReach::free_row(usize row, usize depth) const {
-    return depth >= fixed_slots_ ? std::max(row, fixed_end_) : row;
-}
-
-usize TierReach::first_at_most(usize row, i64 most) const {
-    if (row < sorted_from_) return row;
-    if (most < 0) return std::max<usize>(row, m_->pool->count());
-    const usize t = static_cast<usize>(std::min<i64>(most, EventBonusHot::MAX_TOTAL_X10));
-    return std::max<usize>(row, first_at_most_[t]);
 }
 
 }  // namespace vdz

@@ -113,7 +113,10 @@ class TierReach {
     // The totals a deck's cards may have, under those extras, for its doubled
     // bonus to be `tier_key`. Outside World Bloom exact: a deck of total X
     // has the doubled bonus round(X / 5), as X / 5 never ends in a half.
-    TenthsWindow window(u32 tier_key, const BonusExtras& extras) const;
+    TenthsWindow window(u32 tier_key, const BonusExtras& extras) const {
+        const i64 center = 5 * i64{tier_key};
+        return {center + extras.hull_lo, center + extras.hull_hi};
+    }
 
     // The same per exact value of the extras where they have some: their
     // union is narrower than the window of their range, as the attribute
@@ -143,7 +146,9 @@ class TierReach {
     // The first position a free card of a node at `depth` may come from,
     // the node's next position being `row`: past the cards of the fixed
     // cards and characters once those are placed.
-    usize free_row(usize row, usize depth) const;
+    usize free_row(usize row, usize depth) const {
+        return depth >= fixed_slots_ ? std::max(row, fixed_end_) : row;
+    }
 
     // Whether the pool is listed by bonus, largest first, from `row` on.
     bool listed_from(usize row) const { return row >= sorted_from_; }
@@ -151,7 +156,12 @@ class TierReach {
     // The first position from `row` on whose card's total is at most
     // `most`, where the pool is listed by bonus from `row` on: a completion
     // whose cards add at most `most` takes none before it. `row` elsewhere.
-    usize first_at_most(usize row, i64 most) const;
+    usize first_at_most(usize row, i64 most) const {
+        if (row < sorted_from_) return row;
+        if (most < 0) return std::max<usize>(row, pool_count_);
+        const usize t = static_cast<usize>(std::min<i64>(most, max_total_x10_));
+        return std::max<usize>(row, first_at_most_[t]);
+    }
 
     // The first position the free cards after the next one may come from,
     // where the pool is listed by bonus from `row` on, the next card comes
@@ -217,6 +227,8 @@ class TierReach {
     // Per total t, the first position from `sorted_from_` on whose card's
     // total is at most t.
     std::vector<u16> first_at_most_;
+    usize pool_count_ = 0;
+    i64 max_total_x10_ = 0;  // the table's last total
     LaterBonusSums later_;
     bool world_bloom_ = false;
     // Per position, the attributes of the cards there and later (bit

@@ -141,12 +141,51 @@ class DfsNode {
     // the deck of the placed cards of `run` counts or the one after them.
     bool block_takes(const PartialSums& run) const;
 
-    // Whether completions of `sums` by `free` cards from `row` on whose cards'
-    // total lies in `window` may enter `decks` (see `tiers_open`); `used`
-    // holds the placed cards' characters.
+    // The completions one `tiers_open` asks about, the same for each of its
+    // windows: those of `sums` by `free` cards from `row` on, `used`
+    // holding the placed cards' characters (`bonus_only` and `placed_unit`
+    // as `tiers_open` takes them); and the later bound last formed, with
+    // its first position, since tiers in ascending order mostly share it.
+    struct WindowAsk {
+        const PartialSums* sums = nullptr;
+        usize row = 0;
+        usize free = 0;
+        bool bonus_only = false;
+        std::optional<u64> placed_unit;
+        u32 used = 0;
+        usize later_from = SIZE_MAX;
+        u32 later = 0;
+    };
+
+    // Whether the completions of `ask` whose cards' total lies in `window`
+    // may enter `decks` (see `tiers_open`).
     bool window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,
-                     const PartialSums& sums, usize row, usize free, bool bonus_only,
-                     std::optional<u64> placed_unit, u32 used, usize& later_from, u32& later) const;
+                     WindowAsk& ask) const;
+
+    // What `tiers_open` asks of each tier: its completions (`plain`, and
+    // `mixed` for the windows that read the placed cards as of several
+    // attributes, with a later bound of their own), the bound's halves,
+    // and where its tiers begin: a tier whose widest window, five times
+    // its key plus `slack`, ends below the placed cards' total takes none
+    // of these decks.
+    struct TierAsk {
+        WindowAsk plain;
+        WindowAsk mixed;
+        u32 upper = 0;
+        u32 score = 0;
+        i64 slack = 0;
+        bool may_share = false;
+    };
+
+    // Whether tier `tier` takes a completion of `ask` whose extras are
+    // `extras`.
+    bool tier_open(const TierRecord& tier, const BonusExtras& extras, TierAsk& ask) const;
+
+    // Whether some tier that `tier_mask_` leaves takes a completion of `ask`
+    // whose extras are `extras`. One tier with room is enough, but with
+    // `collect` every tier is asked, and `*collect` takes the open ones
+    // (bit i for tier i below 64).
+    bool some_tier_open(const BonusExtras& extras, TierAsk& ask, u64* collect) const;
 
     // Whether a full tier takes no deck whose live score is at most `score`
     // (`tier_beneath`).
@@ -389,18 +428,24 @@ class DfsNode {
         bool on = false;
         usize first = 0;  // the first position a free card may come from
         usize count = 0;
-        std::array<std::pair<i64, i64>, 32 * 5> run{};  // up to five windows per tier
+        // Up to five windows per tier, the first `count` set: left
+        // unwritten beyond them, since a node makes one and reads no more.
+        struct Window {
+            i64 lo;
+            i64 hi;
+        };
+        std::array<Window, 32 * 5> run;
 
         bool admit(i64 total) const {
             for (usize r = 0; r < count; ++r)
-                if (run[r].first <= total && total <= run[r].second) return true;
+                if (run[r].lo <= total && total <= run[r].hi) return true;
             return false;
         }
         // The largest end of a run below `total`, -1 when none.
         i64 end_below(i64 total) const {
             i64 out = -1;
             for (usize r = 0; r < count; ++r)
-                if (run[r].second < total) out = std::max(out, run[r].second);
+                if (run[r].hi < total) out = std::max(out, run[r].hi);
             return out;
         }
     };

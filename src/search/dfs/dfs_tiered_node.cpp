@@ -69,88 +69,15 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // the others are judged by their takers' decks.
     const bool pair_split = deck && !bonus_only && free == 2 && wide.exact_count == 0 &&
                             pair_split_applies(state_, depth);
-    usize later_from = SIZE_MAX;
-    u32 later = 0;
-    usize mixed_later_from = SIZE_MAX;
-    u32 mixed_later = 0;
-    const bool may_share = !sums.mixed_attrs && bit_count(sums.attr_mask) <= 1;
-    // A tier's widest window ends at five times its key plus a slack
-    // the extras fix; tiers whose window ends below the placed cards'
-    // total take none of these decks, nor do those above the bound's bonus.
-    const i64 slack = reach.window(0, wide).hi;
-    const TierRecord* const tiers = store.tiers.data();
-    const usize count = store.tiers.size();
-    const usize begin = static_cast<usize>(
-        std::partition_point(tiers, tiers + count,
-                             [&](const TierRecord& tier) {
-                                 return 5 * i64{tier.tier_key} + slack < i64{sums.bonus_x10};
-                             }) -
-        tiers);
-    // Whether tier `t` (of those) takes a completion under `bound` whose
-    // extras are `extras`.
-    const auto tier_open = [&](usize t, const BonusExtras& extras) {
-        const TierRecord& tier = tiers[t];
-        const DfsTopDecks& decks = tier.decks;
-        if (beneath(decks, score)) return false;
-        // Without exact windows a tier has one, of every attribute count.
-        if (extras.exact_count == 0)
-            return window_open(reach.window(tier.tier_key, extras), 0xFF, decks, sums, row, free,
-                               bonus_only, placed_unit, used, later_from, later);
-        // The window of the extras' range holds every exact one: where
-        // it holds no sum the later cards make, none does.
-        if (!reach.reaches(row, free, sums.bonus_x10, reach.window(tier.tier_key, extras)))
-            return false;
-        const TierWindows windows = reach.windows(tier.tier_key, extras);
-        for (usize w = 0; w < windows.count; ++w) {
-            TenthsWindow window = windows.window[w];
-            // Most windows hold no sum the later cards make; only those
-            // that do are worth their exact ends.
-            if (!reach.reaches(row, free, sums.bonus_x10, window)) continue;
-            window = reach.exact_window(tier.tier_key, extras, w, window);
-            if (window.lo > window.hi) continue;
-            // A window whose attribute bonus only decks of two attributes
-            // or more take holds no deck whose cards share one: its bounds
-            // read the placed cards as of several attributes (with a later
-            // bound of their own).
-            if (may_share && context_.distinct_attr_bonus[1] != extras.exact[w]) {
-                PartialSums mixed = sums;
-                mixed.mixed_attrs = true;
-                if (window_open(window, windows.attrs[w], decks, mixed, row, free, bonus_only,
-                                placed_unit, used, mixed_later_from, mixed_later))
-                    return true;
-                continue;
-            }
-            if (window_open(window, windows.attrs[w], decks, sums, row, free, bonus_only,
-                            placed_unit, used, later_from, later))
-                return true;
-        }
-        return false;
-    };
-    // Whether some tier takes a completion whose extras are `extras`: the
-    // tiers from `begin` on that the mask leaves, the first 64 as bits;
-    // those above the bound's bonus are passed over. One tier with room is
-    // enough, but with `collect` every tier is asked, and one none of these
-    // decks can enter keeps its bit clear in `open_tiers`.
-    const auto some_tier_open = [&](const BonusExtras& extras, bool collect) {
-        u64 left = begin >= 64 ? 0 : tier_mask_ & (~u64{0} << begin);
-        u64 found = 0;
-        bool any = false;
-        for (; left != 0; left &= left - 1) {
-            const usize t = static_cast<usize>(std::countr_zero(left));
-            if (t >= count || tiers[t].tier_key > upper) break;
-            if (!tier_open(t, extras)) continue;
-            if (!collect) return true;
-            found |= u64{1} << t;
-            any = true;
-        }
-        for (usize t = std::max<usize>(begin, 64); t < count && tiers[t].tier_key <= upper; ++t) {
-            if (!tier_open(t, extras)) continue;
-            if (!collect) return true;
-            any = true;
-        }
-        if (collect) *open_tiers = found;
-        return any;
-    };
+    TierAsk ask;
+    ask.plain = {&sums, row, free, bonus_only, placed_unit, used};
+    ask.mixed = ask.plain;
+    ask.upper = upper;
+    ask.score = score;
+    ask.may_share = !sums.mixed_attrs && bit_count(sums.attr_mask) <= 1;
+    // A tier's widest window ends at five times its key plus a slack the
+    // extras fix: the wide extras' window holds the kept extras' too.
+    ask.slack = reach.window(0, wide).hi;
     // Not where a last card or a block's cards that take support entries
     // are judged apart, by no tier's window: there the open tiers are not
     // collected. Two free cards' takers name their tiers.
@@ -159,20 +86,84 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
                                              : reach.kept_extras(sums, free, row, used);
         if (kept.exact_count != 0) {
             if (pair_split && open_tiers) {
-                const bool windows_open = some_tier_open(kept, true);
-                const u64 in_windows = *open_tiers;
+                u64 in_windows = 0;
+                const bool windows_open = some_tier_open(kept, ask, &in_windows);
                 u64 taken = 0;
                 const bool taken_open = pair_takers_open(bound, sums, row, used, *deck, &taken);
                 *open_tiers = in_windows | taken;
                 return windows_open || taken_open;
             }
-            if (some_tier_open(kept, false)) return true;
+            if (some_tier_open(kept, ask, nullptr)) return true;
             if (pair_split) return pair_takers_open(bound, sums, row, used, *deck);
             return split ? takers_open(score, sums, *deck, row, used)
                          : block_takers_open(score, sums, row, used);
         }
     }
-    return some_tier_open(wide, open_tiers != nullptr);
+    return some_tier_open(wide, ask, open_tiers);
+}
+
+bool DfsNode::some_tier_open(const BonusExtras& extras, TierAsk& ask, u64* collect) const {
+    const auto& tiers = state_.store.tiers;
+    const usize count = tiers.size();
+    const i64 placed = ask.plain.sums->bonus_x10;
+    // The tiers in ascending order, the first 64 as bits; those above the
+    // bound's bonus are passed over, as are those whose widest window ends
+    // below the placed cards' total, which all come first.
+    u64 found = 0;
+    bool any = false;
+    for (u64 left = tier_mask_; left != 0; left &= left - 1) {
+        const usize t = static_cast<usize>(std::countr_zero(left));
+        if (t >= count || tiers[t].tier_key > ask.upper) break;
+        if (5 * i64{tiers[t].tier_key} + ask.slack < placed) continue;
+        if (!tier_open(tiers[t], extras, ask)) continue;
+        if (!collect) return true;
+        found |= u64{1} << t;
+        any = true;
+    }
+    for (usize t = 64; t < count && tiers[t].tier_key <= ask.upper; ++t) {
+        if (5 * i64{tiers[t].tier_key} + ask.slack < placed) continue;
+        if (!tier_open(tiers[t], extras, ask)) continue;
+        if (!collect) return true;
+        any = true;
+    }
+    if (collect) *collect = found;
+    return any;
+}
+
+bool DfsNode::tier_open(const TierRecord& tier, const BonusExtras& extras, TierAsk& ask) const {
+    const TierReach& reach = *state_.tier_reach;
+    const DfsTopDecks& decks = tier.decks;
+    if (beneath(decks, ask.score)) return false;
+    // Without exact windows a tier has one, of every attribute count.
+    if (extras.exact_count == 0)
+        return window_open(reach.window(tier.tier_key, extras), 0xFF, decks, ask.plain);
+    const PartialSums& sums = *ask.plain.sums;
+    const usize row = ask.plain.row, free = ask.plain.free;
+    // The window of the extras' range holds every exact one: where it holds
+    // no sum the later cards make, none does.
+    if (!reach.reaches(row, free, sums.bonus_x10, reach.window(tier.tier_key, extras)))
+        return false;
+    const TierWindows windows = reach.windows(tier.tier_key, extras);
+    for (usize w = 0; w < windows.count; ++w) {
+        TenthsWindow window = windows.window[w];
+        // Most windows hold no sum the later cards make; only those that do
+        // are worth their exact ends.
+        if (!reach.reaches(row, free, sums.bonus_x10, window)) continue;
+        window = reach.exact_window(tier.tier_key, extras, w, window);
+        if (window.lo > window.hi) continue;
+        // A window whose attribute bonus only decks of two attributes or
+        // more take holds no deck whose cards share one: its bounds read
+        // the placed cards as of several attributes.
+        if (ask.may_share && context_.distinct_attr_bonus[1] != extras.exact[w]) {
+            PartialSums mixed = sums;
+            mixed.mixed_attrs = true;
+            ask.mixed.sums = &mixed;
+            if (window_open(window, windows.attrs[w], decks, ask.mixed)) return true;
+            continue;
+        }
+        if (window_open(window, windows.attrs[w], decks, ask.plain)) return true;
+    }
+    return false;
 }
 
 bool DfsNode::block_takes(const PartialSums& run) const {
@@ -239,10 +230,13 @@ bool DfsNode::takers_open(u32 score, const PartialSums& sums, const DeckSlots& d
 }
 
 bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,
-                          const PartialSums& sums, usize row, usize free, bool bonus_only,
-                          std::optional<u64> placed_unit, u32 used, usize& later_from,
-                          u32& later) const {
+                          WindowAsk& ask) const {
     const TierReach& reach = *state_.tier_reach;
+    const PartialSums& sums = *ask.sums;
+    const usize row = ask.row, free = ask.free;
+    const bool bonus_only = ask.bonus_only;
+    const std::optional<u64>& placed_unit = ask.placed_unit;
+    const u32 used = ask.used;
     const i64 lack = window.lo - i64{sums.bonus_x10};
     // Each free card adds at most what the window leaves, so in a
     // pool listed by bonus they all come from `from` on; the next of
@@ -307,11 +301,11 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
         } else if (from > row) {
             // Tiers in ascending order mostly share their first
             // position.
-            if (from != later_from) {
-                later_from = from;
-                later = static_cast<u32>(later_bound(sums, from, free));
+            if (from != ask.later_from) {
+                ask.later_from = from;
+                ask.later = static_cast<u32>(later_bound(sums, from, free));
             }
-            if (beneath(decks, later)) return false;
+            if (beneath(decks, ask.later)) return false;
         }
         // The tier cuts a live score at or below its worst kept one, or
         // below it (see `beneath`).
