@@ -164,23 +164,6 @@ TierReach::TierReach(const BoundModel& m) : m_(&m), later_(*m.pool, m.fixed_layo
     }
 }
 
-BonusExtras TierReach::extras(const PartialSums& placed, usize free_slots, usize row,
-                              u32 used) const {
-    if (!world_bloom_) {
-        BonusExtras out;
-        out.hull_lo = -2;
-        out.hull_hi = 2;
-        return out;
-    }
-    return cached_extras(placed, free_slots, row, used, false);
-}
-
-BonusExtras TierReach::kept_extras(const PartialSums& placed, usize free_slots, usize row,
-                                   u32 used) const {
-    if (!world_bloom_ || uniform_support_) return extras(placed, free_slots, row, used);
-    return cached_extras(placed, free_slots, row, used, true);
-}
-
 BonusExtras TierReach::cached_extras(const PartialSums& placed, usize free_slots, usize row,
                                      u32 used, bool kept) const {
     // A node's children mostly share these inputs, and each asks at every

@@ -70,7 +70,10 @@ class TierReach {
     // `free_slots` cards more from position `row` on, of characters outside
     // `used` where a deck holds one card per character; zero outside a World
     // Bloom event.
-    BonusExtras extras(const PartialSums& placed, usize free_slots, usize row, u32 used = 0) const;
+    BonusExtras extras(const PartialSums& placed, usize free_slots, usize row, u32 used = 0) const {
+        if (!world_bloom_) return plain_extras_;
+        return cached_extras(placed, free_slots, row, used, false);
+    }
 
     // `extras` of the completions none of whose free cards takes one of the
     // support entries the placed cards' deck counts: their support sum is
@@ -78,7 +81,10 @@ class TierReach {
     // read in its sorted order (else as `extras` gives them). The other
     // completions hold a card of `for_each_taker`.
     BonusExtras kept_extras(const PartialSums& placed, usize free_slots, usize row,
-                            u32 used = 0) const;
+                            u32 used = 0) const {
+        if (!world_bloom_ || uniform_support_) return extras(placed, free_slots, row, used);
+        return cached_extras(placed, free_slots, row, used, true);
+    }
     // Calls `f(position, entry)` for each pool position from `row` on whose
     // card takes one of the entries the placed cards' deck counts (the
     // sorted list's `entry`), where `kept_extras` has exact values; with
@@ -231,6 +237,9 @@ class TierReach {
     i64 max_total_x10_ = 0;  // the table's last total
     LaterBonusSums later_;
     bool world_bloom_ = false;
+    // Outside World Bloom events every deck's extras: none, within the
+    // rounding's slack.
+    BonusExtras plain_extras_{.hull_lo = -2, .hull_hi = 2};
     // Per position, the attributes of the cards there and later (bit
     // attr & 7).
     std::vector<u8> attrs_from_;

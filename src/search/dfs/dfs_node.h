@@ -177,8 +177,8 @@ class DfsNode {
         bool may_share = false;
     };
 
-    // Whether tier `tier` takes a completion of `ask` whose extras are
-    // `extras`.
+    // Whether tier `tier`, which is not beneath `ask`'s live score, takes a
+    // completion of `ask` whose extras are `extras`.
     bool tier_open(const TierRecord& tier, const BonusExtras& extras, TierAsk& ask) const;
 
     // Whether some tier that `tier_mask_` leaves takes a completion of `ask`

@@ -69,15 +69,15 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // the others are judged by their takers' decks.
     const bool pair_split = deck && !bonus_only && free == 2 && wide.exact_count == 0 &&
                             pair_split_applies(state_, depth);
-    TierAsk ask;
-    ask.plain = {&sums, row, free, bonus_only, placed_unit, used};
-    ask.mixed = ask.plain;
-    ask.upper = upper;
-    ask.score = score;
-    ask.may_share = !sums.mixed_attrs && bit_count(sums.attr_mask) <= 1;
+    const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
-    ask.slack = reach.window(0, wide).hi;
+    TierAsk ask{plain,
+                plain,
+                upper,
+                score,
+                reach.window(0, wide).hi,
+                !sums.mixed_attrs && bit_count(sums.attr_mask) <= 1};
     // Not where a last card or a block's cards that take support entries
     // are judged apart, by no tier's window: there the open tiers are not
     // collected. Two free cards' takers name their tiers.
@@ -115,14 +115,14 @@ bool DfsNode::some_tier_open(const BonusExtras& extras, TierAsk& ask, u64* colle
         const usize t = static_cast<usize>(std::countr_zero(left));
         if (t >= count || tiers[t].tier_key > ask.upper) break;
         if (5 * i64{tiers[t].tier_key} + ask.slack < placed) continue;
-        if (!tier_open(tiers[t], extras, ask)) continue;
+        if (beneath(tiers[t].decks, ask.score) || !tier_open(tiers[t], extras, ask)) continue;
         if (!collect) return true;
         found |= u64{1} << t;
         any = true;
     }
     for (usize t = 64; t < count && tiers[t].tier_key <= ask.upper; ++t) {
         if (5 * i64{tiers[t].tier_key} + ask.slack < placed) continue;
-        if (!tier_open(tiers[t], extras, ask)) continue;
+        if (beneath(tiers[t].decks, ask.score) || !tier_open(tiers[t], extras, ask)) continue;
         if (!collect) return true;
         any = true;
     }
@@ -133,7 +133,6 @@ bool DfsNode::some_tier_open(const BonusExtras& extras, TierAsk& ask, u64* colle
 bool DfsNode::tier_open(const TierRecord& tier, const BonusExtras& extras, TierAsk& ask) const {
     const TierReach& reach = *state_.tier_reach;
     const DfsTopDecks& decks = tier.decks;
-    if (beneath(decks, ask.score)) return false;
     // Without exact windows a tier has one, of every attribute count.
     if (extras.exact_count == 0)
         return window_open(reach.window(tier.tier_key, extras), 0xFF, decks, ask.plain);
