@@ -6,11 +6,13 @@
 
 #include <algorithm>
 
+#include "common/check.h"
 #include "search/bounds/reachable_bonus.h"
 #include "search/candidate_order.h"
 #include "search/dfs/bonus_class_search.h"
 #include "search/dfs/dfs_state.h"
 #include "search/dfs/force_scalar.h"
+#include "search/dfs/tier_seeding.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
 
@@ -77,12 +79,25 @@ usize DfsStore::tier_at(u32 tier_key) const {
 SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
                         const SuffixTables& suffix, u64 limit, u64 timeout_ms,
                         std::vector<DeckEntry> seeds, std::optional<std::span<const i32>> tiers,
-                        const SearchClock& clock) {
-    SearchResult result;
+                        const SearchClock& clock, const TierSeeding& seeding) {
     // 1. Small pool.
-    if (pool.count() < 5) return result;
+    if (pool.count() < 5) return SearchResult{};
     // 2. Deadline.
     Deadline deadline(timeout_ms, clock);
+    // 3-7. The search, seeded where that pays.
+    SearchResult result =
+        seeded_dfs(pool, context, suffix, limit, deadline, std::move(seeds), tiers, seeding).result;
+    result.stats.clock_reads = deadline.clock_reads();
+    return result;
+}
+
+SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const SuffixTables& suffix,
+                  u64 limit, Deadline& deadline, std::vector<DeckEntry> seeds,
+                  std::optional<std::span<const i32>> tiers, u64 max_steps,
+                  const TierStart& start) {
+    SearchRun run;
+    SearchResult& result = run.result;
+    if (pool.count() < 5) return run;
     // 3. Store.
     DfsStore store;
     ReachableBonuses reachable;
@@ -95,7 +110,13 @@ SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
         for (const u32 key : tier_keys(*tiers))
             if (reachable.may_reach(key))
                 store.tiers.push_back({key, DfsTopDecks(limit, pool_card_ids(pool))});
-        if (store.tiers.empty()) return result;
+        if (store.tiers.empty()) return run;
+        for (const TierFloor& floor : start.floors) {
+            const usize tier = store.tier_at(floor.tier_key);
+            if (tier >= store.tiers.size()) continue;
+            store.tiers[tier].decks.set_floor(floor.floor);
+            ++result.stats.tier_floors;
+        }
     }
     // 4. Seeds raise the threshold before the first node, each in the slot
     // order the kernel records its deck in: where slot 0 leads or a specific
@@ -121,8 +142,9 @@ SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
     }
     for (const DeckEntry& seed : seeds)
         store.record(seed);
-    std::optional<DeckSlots> reference;
-    if (!seeds.empty())
+    std::optional<DeckSlots> reference = start.reference;
+    const bool seeded = !seeds.empty();
+    if (seeded)
         reference = std::max_element(
                         seeds.begin(), seeds.end(),
                         [](const DeckEntry& a, const DeckEntry& b) { return a.score < b.score; })
@@ -133,6 +155,7 @@ SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
                           store,        deadline,
                           result.stats, make_bound_model(pool, context, suffix, reference)};
     state.force_scalar = force_scalar_enabled();
+    state.max_steps = max_steps;
     set_slot_ranges(pool, state.bounds.fixed_layout, state);
     // A challenge live may hold several cards of one character.
     std::optional<CardSuffixSums> card_sums;
@@ -172,7 +195,7 @@ SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
     std::optional<LastCardUnits> last_units;
     if (!tiers && !state.card_sums && !context.final_chapter)
         state.last_units = &last_units.emplace(build_last_card_units(state.bounds));
-    state.tiers_in_slot_order = tiers && !context.final_chapter && !reference;
+    state.tiers_in_slot_order = tiers && !context.final_chapter && !seeded;
     // 6. Roots.
     DeckSlots partial{};
     if (tiers && bonus_class_search(state)) {
@@ -207,9 +230,15 @@ SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
             dfs_expand(state, 1, 0, partial, used, sums, true, root);
         }
     }
-    // 7. Result: the single list, or the tiers from the highest down.
-    result.stats.clock_reads = deadline.clock_reads();
-    result.stats.timed_out = state.stop;
+    // 7. Result: the single list, or the tiers from the highest down. A
+    // search that ended keeps at least `limit` decks above each floor.
+    result.stats.timed_out = deadline.expired();
+    run.gave_up = state.stop && !deadline.expired();
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+    for (const TierRecord& tier : store.tiers)
+        VDZ_ASSERT(state.stop || tier.decks.floor() == 0 ||
+                   (tier.decks.holds_limit() && tier.decks.worst().score > tier.decks.floor()));
+#endif
     if (store.single) {
         result.decks = std::move(*store.single).take_entries();
     } else {
@@ -218,7 +247,7 @@ SearchResult dfs_search(const CardPool& pool, const SearchContext& context,
             result.decks.insert(result.decks.end(), decks.begin(), decks.end());
         }
     }
-    return result;
+    return run;
 }
 
 }  // namespace vdz

@@ -128,7 +128,8 @@ struct SearchNodeState {
     // Tiers filled by this search alone, which meets decks in ascending slot
     // order (no seeds, no leaders placed first).
     bool tiers_in_slot_order = false;
-    bool stop = false;          // the deadline has passed; never cleared
+    bool stop = false;          // the deadline has passed, or `max_steps`; never cleared
+    u64 max_steps = ~u64{0};    // the steps after which the search gives up
     bool force_scalar = false;  // copy of the process-wide switch
     // Per depth, the positions whose cards may fill that slot: where the
     // slot holds a fixed card or character, the pool lists their cards
@@ -154,11 +155,11 @@ struct SearchNodeState {
     usize pair_takers_kept = 0;
 
     // Counts one step of the search (a node entry, a root, a bounded-loop
-    // step) and sets `stop` once the deadline has passed, whatever the store
-    // holds. The one place where steps are counted.
+    // step) and sets `stop` once the deadline has passed or the search has
+    // taken `max_steps` steps, whatever the store holds. The one place where steps are counted.
     bool count_step() {
         ++stats.nodes;
-        if (deadline.step()) stop = true;
+        if (deadline.step() || stats.nodes >= max_steps) stop = true;
         return stop;
     }
 };

@@ -4,6 +4,7 @@
 // depth-first searches use it through DfsTopDecks.
 #pragma once
 
+#include <algorithm>
 #include <iterator>
 #include <set>
 #include <span>
@@ -84,17 +85,31 @@ class DfsTopDecks {
     DfsTopDecks(u64 limit, std::span<const u16> card_ids) : list_(limit, false, card_ids) {}
 
     void push(const DeckEntry& deck) {
-        if (full_ && !ranks_before(deck, list_.last())) return;
+        if (list_full_ && !ranks_before(deck, list_.last())) return;
         list_.record(deck);
-        full_ = list_.full();
-        if (full_) worst_score_ = list_.last().score;
+        list_full_ = list_.full();
+        if (list_full_) worst_score_ = std::max(list_.last().score, floor_);
     }
 
-    bool full() const { return full_; }
+    // Lets the bounds cut at `floor` before the list fills: where `limit`
+    // decks are known whose keys are all above it, the full list's worst
+    // kept deck will be above it too, so no deck at or below it is kept.
+    // Decks still enter as before; only the threshold the bounds read rises.
+    void set_floor(u64 floor) {
+        floor_ = floor;
+        worst_score_ = std::max(worst_score_, floor);
+    }
+
+    // Whether the bounds may cut: the list holds `limit` decks, or a floor
+    // is set.
+    bool full() const { return list_full_ || floor_ != 0; }
     bool empty() const { return list_.empty(); }
-    // The threshold of the searches' bounds; meaningful only when full. Kept
-    // beside the list, since the tiered search reads it for every tier at
-    // every node.
+    // The list holds `limit` decks.
+    bool holds_limit() const { return list_full_; }
+    u64 floor() const { return floor_; }
+    // The threshold of the searches' bounds, at least the floor; meaningful
+    // only when full. Kept beside the list, since the tiered search reads it
+    // for every tier at every node.
     u64 worst_score() const { return worst_score_; }
     const DeckEntry& worst() const { return list_.last(); }
     std::vector<DeckEntry> entries() const { return list_.entries(); }
@@ -102,7 +117,8 @@ class DfsTopDecks {
 
   private:
     TopDecks list_;
-    bool full_ = false;
+    bool list_full_ = false;
+    u64 floor_ = 0;
     u64 worst_score_ = 0;
 };
 

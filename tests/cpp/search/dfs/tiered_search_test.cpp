@@ -9,6 +9,7 @@
 #include <set>
 
 #include "brute_force_decks.h"
+#include "fake_clock.h"
 #include "search/dfs/dfs_search.h"
 #include "search/final_chapter/final_chapter_fixture.h"
 
@@ -18,9 +19,9 @@ namespace {
 using test::TestCard;
 
 SearchResult tiered(const CardPool& pool, const SearchContext& context, u64 limit,
-                    std::span<const i32> tiers) {
+                    std::span<const i32> tiers, const TierSeeding& seeding = {}) {
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    return dfs_search(pool, context, suffix, limit, 0, {}, tiers);
+    return dfs_search(pool, context, suffix, limit, 0, {}, tiers, steady_search_clock(), seeding);
 }
 
 // Pools listed by bonus, largest first, as the tier tables' cuts by
@@ -79,7 +80,7 @@ SearchContext random_marathon_tier_context(std::mt19937& rng, std::vector<TestCa
 // beside them, which leaves few enough tiers for the search's runs of
 // equal bonus.
 usize expect_every_tier(const CardPool& pool, const SearchContext& context, u64 limit, int round,
-                        usize keep = 1) {
+                        usize keep = 1, const TierSeeding& seeding = {}) {
     const auto all = test::all_decks_ranked(pool, context);
     std::map<u32, std::vector<DeckEntry>, std::greater<u32>> by_tier;
     for (const DeckEntry& d : all)
@@ -95,7 +96,7 @@ usize expect_every_tier(const CardPool& pool, const SearchContext& context, u64 
         if (keep == 1) tiers.push_back(static_cast<i32>(at->first / 2 + 1));
         ++at;
     }
-    const SearchResult found = tiered(pool, context, limit, tiers);
+    const SearchResult found = tiered(pool, context, limit, tiers, seeding);
     usize at = 0;
     for (const auto& [doubled, decks] : by_tier) {
         std::vector<DeckEntry> listed;
@@ -126,6 +127,99 @@ TEST(TieredSearch, EveryTierEqualsBruteForce) {
         if (::testing::Test::HasFailure()) return;
     }
     EXPECT_GT(decks_seen, 1000u);
+}
+
+// A tiered search that outlasts its trial is begun again from floors that
+// its trial's decks and a search of each character's strongest cards set,
+// here on small pools after a few steps. It keeps every deck the unseeded
+// search keeps, in the same order: a floor drops only decks a full tier
+// turns away, counting a card listed twice (its skill before and after
+// training) once per card set as the lists do.
+TEST(TieredSearch, SeededSearchKeepsTheUnseededDecks) {
+    std::mt19937 rng(57);
+    u64 floors = 0;
+    for (int round = 0; round < 32; ++round) {
+        std::vector<TestCard> cards = test::random_cards(rng, 13 + rng() % 6);
+        // Half the rounds list every third card again, a little less
+        // skilled, so that two decks of one card set meet in a tier's best.
+        for (usize i = 0, n = cards.size(); round % 2 == 0 && i < n; i += 3) {
+            TestCard variant = cards[i];
+            variant.skill_value = static_cast<u8>(variant.skill_value / 2 + 1);
+            variant.skill = {};
+            variant.skill.plain_value = variant.skill_value;
+            cards.push_back(variant);
+        }
+        SearchContext context = round % 4 < 2 ? random_tier_context(rng, cards)
+                                              : random_marathon_tier_context(rng, cards);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 4;
+        const TierSeeding seeding{.trial_steps = 1 + rng() % 256,
+                                  .seeding_steps = round % 3 ? 1 + rng() % 512 : ~u64{0},
+                                  .min_pool = 6,
+                                  .kept_part = 2 + rng() % 2};
+        std::vector<i32> tiers;
+        for (const DeckEntry& d : test::all_decks_ranked(pool, context))
+            tiers.push_back(static_cast<i32>((d.score >> 32) / 2));
+        const SearchResult plain = tiered(pool, context, limit, tiers);
+        const SearchResult seeded = tiered(pool, context, limit, tiers, seeding);
+        ASSERT_EQ(seeded.decks, plain.decks) << "round " << round;
+        floors += seeded.stats.tier_floors;
+        expect_every_tier(pool, context, limit, round, 1, seeding);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(floors, 20u);
+}
+
+// Floors count card sets as the lists do: the two decks of a card listed
+// twice (before and after training) are one set, so the second best set
+// of the tier below sets its floor, one under its live score. A tier of
+// fewer sets than the limit, or whose last one scores below 2, gets none.
+TEST(TieredSearch, FloorsCountACardListedTwiceOnce) {
+    std::vector<TestCard> cards;
+    for (u16 i = 0; i < 7; ++i)
+        cards.push_back(
+            test::plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i), 1000, 50));
+    cards[1].card_id = cards[0].card_id;
+    SearchContext context;
+    const CardPool pool = test::make_pool(cards, context);
+    const auto deck = [](u32 tier, u32 score, DeckSlots slots) {
+        return DeckEntry{(u64{tier} << 32) | score, slots};
+    };
+    const std::vector<DeckEntry> known = {
+        deck(200, 700, {2, 3, 4, 5, 6}), deck(200, 900, {0, 2, 3, 4, 5}),
+        deck(200, 800, {1, 2, 3, 4, 5}), deck(300, 500, {0, 2, 3, 4, 6}),
+        deck(100, 1, {0, 2, 3, 4, 5}),   deck(100, 1, {2, 3, 4, 5, 6})};
+    const TierStart start = tier_start(pool, known, 2);
+    ASSERT_EQ(start.floors.size(), 1u);
+    EXPECT_EQ(start.floors[0].tier_key, 200u);
+    EXPECT_EQ(start.floors[0].floor, (u64{200} << 32) | 699);
+    EXPECT_EQ(start.reference, (DeckSlots{0, 2, 3, 4, 6}));
+}
+
+// A seeded search shares its deadline with its trial and its seeding pass:
+// wherever the deadline passes, the search stops at that clock read.
+TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
+    constexpr u64 I = Deadline::CHECK_INTERVAL;
+    std::mt19937 rng(8);
+    std::vector<TestCard> cards = test::random_cards(rng, 40);
+    SearchContext context = random_marathon_tier_context(rng, cards);
+    const CardPool pool = test::make_pool(cards, context);
+    const SuffixTables suffix = build_suffix_tables(pool, context);
+    const TierSeeding seeding{.trial_steps = 2 * I, .min_pool = 8, .kept_part = 2};
+    const std::vector<i32> tiers = {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
+    const SearchResult full =
+        dfs_search(pool, context, suffix, 5, 0, {}, tiers, steady_search_clock(), seeding);
+    ASSERT_GT(full.stats.tier_floors, 0u);
+    ASSERT_GT(full.stats.nodes, 8 * I);
+    for (u64 reads = 1; reads * I < full.stats.nodes; ++reads) {
+        test::FakeClock clock;
+        clock.jump_after_reads = reads;
+        const SearchResult cut =
+            dfs_search(pool, context, suffix, 5, 1000, {}, tiers, clock, seeding);
+        EXPECT_TRUE(cut.stats.timed_out) << reads;
+        EXPECT_EQ(clock.reads, reads + 1);
+        EXPECT_LE(cut.stats.nodes, reads * I + I) << reads;
+    }
 }
 
 // Three or four fixed characters, now and then after a fixed card, listed

@@ -1,0 +1,47 @@
+// One run of the depth-first search over a pool, as the driver and the
+// tiered seeding both start it: within a shared deadline, optionally within
+// a number of steps, and, under tiers, from floors that known decks set.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "pool/card_pool.h"
+#include "pool/search_context.h"
+#include "search/bounds/suffix_tables.h"
+#include "search/deadline.h"
+#include "search/evaluation/deck_entry.h"
+#include "search/search_result.h"
+
+namespace vdz {
+
+// A floor under one tier (see `DfsTopDecks::set_floor`).
+struct TierFloor {
+    u32 tier_key = 0;  // the tier's key
+    u64 floor = 0;     // no deck of the tier at or below this key is kept
+};
+
+// What a tiered run starts from, beside its seeds; empty for an ordinary run.
+struct TierStart {
+    std::vector<TierFloor> floors;  // ascending by tier key
+    // The best deck known, whose power and skills set the bounds' coupling
+    // nearer the decks the search keeps than the pool's best values do.
+    std::optional<DeckSlots> reference;
+};
+
+// One run's end: its result, and whether it stopped at its step limit
+// (before its deadline) rather than ending.
+struct SearchRun {
+    SearchResult result;
+    bool gave_up = false;
+};
+
+// The search as `dfs_search` describes it, over the caller's deadline,
+// stopping after `max_steps` steps; the stats count this run alone, clock
+// reads aside.
+SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const SuffixTables& suffix,
+                  u64 limit, Deadline& deadline, std::vector<DeckEntry> seeds,
+                  std::optional<std::span<const i32>> tiers, u64 max_steps, const TierStart& start);
+
+}  // namespace vdz
