@@ -28,6 +28,9 @@ struct TierStart {
     // The best deck known, whose power and skills set the bounds' coupling
     // nearer the decks the search keeps than the pool's best values do.
     std::optional<DeckSlots> reference;
+    // The known decks the floors come from, best first: real decks of the
+    // pool, which a run stopped at its deadline lists beside its own.
+    std::vector<DeckEntry> known;
 };
 
 // One run's end: its result, and whether it stopped at its step limit

@@ -231,8 +231,13 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         }
     }
     // 7. Result: the single list, or the tiers from the highest down. A
-    // search that ended keeps at least `limit` decks above each floor.
+    // search that ended keeps at least `limit` decks above each floor; one
+    // stopped at its deadline lists the known decks too, which may be better
+    // than those it found.
     result.stats.timed_out = deadline.expired();
+    if (result.stats.timed_out)
+        for (const DeckEntry& deck : start.known)
+            store.record(deck);
     run.gave_up = state.stop && !deadline.expired();
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     for (const TierRecord& tier : store.tiers)

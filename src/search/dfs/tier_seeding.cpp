@@ -108,6 +108,7 @@ TierStart tier_start(const CardPool& pool, std::vector<DeckEntry> decks, u64 lim
             start.floors.push_back({tier_key, (u64{tier_key} << 32) | (score - 1)});
     }
     std::reverse(start.floors.begin(), start.floors.end());
+    start.known = std::move(decks);
     return start;
 }
 

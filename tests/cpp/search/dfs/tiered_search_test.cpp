@@ -11,6 +11,7 @@
 #include "brute_force_decks.h"
 #include "fake_clock.h"
 #include "search/dfs/dfs_search.h"
+#include "search/evaluation/deck_evaluator.h"
 #include "search/final_chapter/final_chapter_fixture.h"
 
 namespace vdz {
@@ -197,7 +198,8 @@ TEST(TieredSearch, FloorsCountACardListedTwiceOnce) {
 }
 
 // A seeded search shares its deadline with its trial and its seeding pass:
-// wherever the deadline passes, the search stops at that clock read.
+// wherever the deadline passes, the search stops at that clock read, with
+// the decks it found and those it knew.
 TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
     constexpr u64 I = Deadline::CHECK_INTERVAL;
     std::mt19937 rng(8);
@@ -211,6 +213,7 @@ TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
         dfs_search(pool, context, suffix, 5, 0, {}, tiers, steady_search_clock(), seeding);
     ASSERT_GT(full.stats.tier_floors, 0u);
     ASSERT_GT(full.stats.nodes, 8 * I);
+    std::map<u32, u64> best_before;
     for (u64 reads = 1; reads * I < full.stats.nodes; ++reads) {
         test::FakeClock clock;
         clock.jump_after_reads = reads;
@@ -219,6 +222,18 @@ TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
         EXPECT_TRUE(cut.stats.timed_out) << reads;
         EXPECT_EQ(clock.reads, reads + 1);
         EXPECT_LE(cut.stats.nodes, reads * I + I) << reads;
+        // A stopped search lists the decks it found and those it knew, each
+        // a real deck of the pool with its key there: a later stop lists a
+        // tier's best at least as good, even where it restarted the search.
+        std::map<u32, u64> best;
+        for (const DeckEntry& deck : cut.decks) {
+            EXPECT_EQ(evaluate_deck_key(pool, context, deck.slots), deck.score) << reads;
+            u64& tier_best = best[static_cast<u32>(deck.score >> 32)];
+            tier_best = std::max(tier_best, deck.score);
+        }
+        for (const auto& [tier, key] : best_before)
+            EXPECT_GE(best[tier], key) << reads;
+        best_before = best;
     }
 }
 
