@@ -154,6 +154,15 @@ SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
     return run;
 }
 
+// The most decks a search of these tiers lists: the distinct tiers asked
+// (negative ones ask none) times `limit`, saturated.
+u64 listed(std::span<const i32> tiers, u64 limit) {
+    std::set<i32> asked;
+    for (const i32 tier : tiers)
+        if (tier >= 0) asked.insert(tier);
+    return asked.empty() || limit <= ~u64{0} / asked.size() ? asked.size() * limit : ~u64{0};
+}
+
 }  // namespace
 
 SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const SuffixTables& suffix,
@@ -162,7 +171,7 @@ SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const S
     // The challenge lives' walk and the final chapter's leaders start from
     // their own; seeds given by the caller shape their one search.
     if (!tiers || context.final_chapter || !context.dominance_pruning || !seeds.empty() ||
-        !seeding_pays(pool, context, seeding))
+        !seeding_pays(pool, context, seeding) || listed(*tiers, limit) < seeding.min_listed)
         return run_dfs(pool, context, suffix, limit, deadline, std::move(seeds), tiers, ~u64{0},
                        TierStart{});
     // 1. Trial.

@@ -26,6 +26,10 @@ struct TierSeeding {
     usize min_pool = 60;
     // Of every character's cards, one in this many (rounded up) is kept.
     usize kept_part = 4;
+    // The fewest decks, the tiers asked times `limit`, a seeded search
+    // lists. Short lists fill at once and then cut as floors would, so
+    // there the seeding only costs.
+    u64 min_listed = 100;
 };
 
 // Floors under the tiers of which `decks` (real decks of the pool, with

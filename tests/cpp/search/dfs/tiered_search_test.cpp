@@ -157,7 +157,8 @@ TEST(TieredSearch, SeededSearchKeepsTheUnseededDecks) {
         const TierSeeding seeding{.trial_steps = 1 + rng() % 256,
                                   .seeding_steps = round % 3 ? 1 + rng() % 512 : ~u64{0},
                                   .min_pool = 6,
-                                  .kept_part = 2 + rng() % 2};
+                                  .kept_part = 2 + rng() % 2,
+                                  .min_listed = 0};
         std::vector<i32> tiers;
         for (const DeckEntry& d : test::all_decks_ranked(pool, context))
             tiers.push_back(static_cast<i32>((d.score >> 32) / 2));
@@ -207,7 +208,7 @@ TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
     SearchContext context = random_marathon_tier_context(rng, cards);
     const CardPool pool = test::make_pool(cards, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    const TierSeeding seeding{.trial_steps = 2 * I, .min_pool = 8, .kept_part = 2};
+    const TierSeeding seeding{.trial_steps = 2 * I, .min_pool = 8, .kept_part = 2, .min_listed = 0};
     const std::vector<i32> tiers = {0, 50, 100, 150, 200, 250, 300, 350, 400, 450, 500};
     const SearchResult full =
         dfs_search(pool, context, suffix, 5, 0, {}, tiers, steady_search_clock(), seeding);
