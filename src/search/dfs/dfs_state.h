@@ -128,7 +128,7 @@ struct SearchNodeState {
     // Tiers filled by this search alone, which meets decks in ascending slot
     // order (no seeds, no leaders placed first).
     bool tiers_in_slot_order = false;
-    bool stop = false;          // the deadline has passed, or `max_steps`; never cleared
+    bool stop = false;          // deadline passed or `max_steps` taken; never cleared
     u64 max_steps = ~u64{0};    // the steps after which the search gives up
     bool force_scalar = false;  // copy of the process-wide switch
     // Per depth, the positions whose cards may fill that slot: where the
@@ -156,7 +156,8 @@ struct SearchNodeState {
 
     // Counts one step of the search (a node entry, a root, a bounded-loop
     // step) and sets `stop` once the deadline has passed or the search has
-    // taken `max_steps` steps, whatever the store holds. The one place where steps are counted.
+    // taken `max_steps` steps, whatever the store holds. The one place
+    // where steps are counted.
     bool count_step() {
         ++stats.nodes;
         if (deadline.step() || stats.nodes >= max_steps) stop = true;

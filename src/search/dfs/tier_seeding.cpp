@@ -59,8 +59,8 @@ std::vector<double> card_strengths(const CardPool& pool, const SuffixTables& suf
 }
 
 // None where they are many or the pool can't be copied. Every character
-// keeps a card, so
-// every tier the pool's characters reach stays within reach of some deck.
+// keeps a card, so every tier the pool's characters reach stays within
+// reach of some deck.
 std::optional<StrongestCards> strongest_cards(const CardPool& pool, const SearchContext& context,
                                               const SuffixTables& suffix, usize kept_part) {
     // 1. The cards of each character, in pool order.
