@@ -11,7 +11,9 @@
 //   5. challenge live otherwise: the bounded search over all pool cards. With
 //      limit 1 it keeps the same best deck (the first of the best key in the
 //      candidate order) and cuts where the enumeration would not finish.
-// Every search watches the deadline.
+// Every search watches the deadline. In the final chapter, whose first slot
+// leads as it stands, each of these values every card set under each card
+// that may lead it, and a named leader's character must be in every deck.
 //   6. otherwise dominance pruning (none where a deck's slot order decides
 //      its key), then the depth-first search or, in the final chapter, the
 //      final-chapter search.
@@ -19,6 +21,7 @@
 #include "search/candidate_order.h"
 #include "search/deck_feasibility.h"
 #include "search/dfs/dfs_search.h"
+#include "search/evaluation/final_deck_order.h"
 #include "search/final_chapter/final_chapter_branch.h"
 #include "search/kernels/bounded_search.h"
 #include "search/kernels/challenge_search.h"
@@ -46,6 +49,26 @@ u64 five_card_combinations(u64 n) {
     for (u64 k = 1; k <= 5; ++k)
         c = c * (n - 5 + k) / k;
     return c;
+}
+
+// The final chapter's leader's character, which the request names, must
+// be in every deck the kernels of rows 2 to 5 build; a fixed card or
+// character of it already puts it there. None where nothing is to add.
+std::optional<SearchContext> with_leader_character(const CardPool& pool,
+                                                   const SearchContext& context) {
+    if (!context.final_chapter || !context.designated_character) return std::nullopt;
+    const u8 c = *context.designated_character;
+    if (std::find(context.fixed_characters.begin(), context.fixed_characters.end(), c) !=
+        context.fixed_characters.end())
+        return std::nullopt;
+    for (u16 i = 0; i < pool.count(); ++i)
+        if (pool.character_id(i) == c &&
+            std::find(context.fixed_cards.begin(), context.fixed_cards.end(), pool.card_id(i)) !=
+                context.fixed_cards.end())
+            return std::nullopt;
+    SearchContext out = context;
+    out.fixed_characters.push_back(c);
+    return out;
 }
 
 // The pool and context after dominance pruning, with what re-admission needs.
@@ -110,8 +133,10 @@ SearchResult readmit(const CardPool& pool, const SearchContext& context, const P
 
 }  // namespace
 
-Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext& context, u64 limit,
+Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext& given, u64 limit,
                                       u64 timeout_ms, const SearchClock& clock) {
+    const std::optional<SearchContext> led = with_leader_character(pool, given);
+    const SearchContext& context = led ? *led : given;
     const bool power_or_skill = context.target == Target::POWER || context.target == Target::SKILL;
     const bool unconstrained = context.fixed_cards.empty() && context.fixed_characters.empty();
     // 1.
@@ -120,7 +145,17 @@ Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext&
     if (context.target == Target::POWER && !context.minimize && context.dominance_pruning &&
         unconstrained && !context.multi_live_score_up_lower_bound) {
         Deadline deadline(timeout_ms, clock);
-        return search_power_fast(pool, context, limit, deadline);
+        SearchResult found = search_power_fast(pool, context, limit, deadline);
+        // A deck's power is the same under any leader: the final chapter's
+        // decks are listed in the order their values are given in.
+        if (context.final_chapter) {
+            for (DeckEntry& deck : found.decks) {
+                [[maybe_unused]] const auto key =
+                    lead_final_deck_at_best(pool, context, std::nullopt, deck.slots);
+                VDZ_ASSERT(key == deck.score);
+            }
+        }
+        return found;
     }
     // 3.
     if (power_or_skill) {
@@ -143,7 +178,8 @@ Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext&
     // 6. Dominance pruning and compaction. The deadline runs from here for
     // the re-admission; the searches keep their own from their start.
     Deadline readmission_deadline(timeout_ms, clock);
-    auto pruned = prune_and_compact(pool, context);
+    // The final-chapter search leads with the named character itself.
+    auto pruned = prune_and_compact(pool, given);
     if (!pruned) return std::move(pruned).error();
     const PrunedPool& small = pruned.value();
     // 6b. The final chapter's road.
@@ -151,7 +187,7 @@ Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext&
         auto branch = run_final_chapter_branch(small.pool, small.context, small.full_index_map,
                                                small.dominated, limit, timeout_ms, clock);
         if (!branch) return std::move(branch).error();
-        return readmit(pool, context, small, branch.value().second, limit, readmission_deadline,
+        return readmit(pool, given, small, branch.value().second, limit, readmission_deadline,
                        std::move(branch.value().found));
     }
     // 6a. Seeds, the depth-first search, then mapping back and re-admission.
@@ -166,7 +202,7 @@ Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext&
     const SuffixTables suffix = build_suffix_tables(small.pool, small.context);
     SearchResult found = dfs_search(small.pool, small.context, suffix, limit, timeout_ms,
                                     std::move(seeds), std::nullopt, clock);
-    return readmit(pool, context, small, DominatedLists{}, limit, readmission_deadline,
+    return readmit(pool, given, small, DominatedLists{}, limit, readmission_deadline,
                    std::move(found));
 }
 

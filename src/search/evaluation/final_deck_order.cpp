@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "search/evaluation/deck_evaluator.h"
+
 namespace vdz {
 
 void arrange_final_deck(const CardPool& pool, const SearchContext& context, DeckSlots& deck) {
@@ -53,6 +55,36 @@ void arrange_final_deck(const CardPool& pool, const SearchContext& context, Deck
         }
     }
     VDZ_ASSERT(waits == 0 && out == 5);
+}
+
+std::optional<u8> final_leader_character(const CardPool& pool, const SearchContext& context) {
+    if (context.designated_character) return context.designated_character;
+    if (!context.fixed_cards.empty()) {
+        for (u16 i = 0; i < pool.count(); ++i)
+            if (pool.card_id(i) == context.fixed_cards[0]) return pool.character_id(i);
+        return std::nullopt;
+    }
+    if (!context.fixed_characters.empty()) return context.fixed_characters[0];
+    return std::nullopt;
+}
+
+std::optional<u64> lead_final_deck_at_best(const CardPool& pool, const SearchContext& context,
+                                           std::optional<u8> leader_character, DeckSlots& deck) {
+    std::optional<u64> best;
+    DeckSlots best_deck = deck;
+    for (usize lead = 0; lead < 5; ++lead) {
+        if (leader_character && pool.character_id(deck[lead]) != *leader_character) continue;
+        DeckSlots led = deck;
+        std::swap(led[0], led[lead]);
+        arrange_final_deck(pool, context, led);
+        const auto key = evaluate_deck_key(pool, context, led);
+        if (key && (!best || *key > *best)) {
+            best = key;
+            best_deck = led;
+        }
+    }
+    deck = best_deck;
+    return best;
 }
 
 }  // namespace vdz

@@ -335,17 +335,6 @@ LeaderValues leader_values(const CardPool& pool, const SearchContext& c, u16 car
     return l;
 }
 
-std::optional<u8> final_leader_character(const CardPool& pool, const SearchContext& context) {
-    if (context.designated_character) return context.designated_character;
-    if (!context.fixed_cards.empty()) {
-        for (u16 i = 0; i < pool.count(); ++i)
-            if (pool.card_id(i) == context.fixed_cards[0]) return pool.character_id(i);
-        return std::nullopt;
-    }
-    if (!context.fixed_characters.empty()) return context.fixed_characters[0];
-    return std::nullopt;
-}
-
 FinalConstraints final_constraints(const CardPool& pool, const SearchContext& context,
                                    u8 character) {
     FinalConstraints rules;

@@ -12,6 +12,7 @@
 #include "pool/search_context.h"
 #include "search/deadline.h"
 #include "search/evaluation/deck_entry.h"
+#include "search/evaluation/final_deck_order.h"
 #include "search/final_chapter/final_records.h"
 
 namespace vdz {
@@ -33,12 +34,6 @@ struct FinalChapterResult {
 FinalChapterResult search_final_chapter(const CardPool& pool, const SearchContext& context,
                                         u64 limit, u64 timeout_ms, std::optional<u8> character,
                                         const SearchClock& clock);
-
-// The character whose cards lead the decks of a constrained request: the
-// designated character, else the first fixed card's (it stands in slot 0 of
-// the fixed layout), else the first fixed character. None without any, or
-// when the first fixed card is not in the pool.
-std::optional<u8> final_leader_character(const CardPool& pool, const SearchContext& context);
 
 // What the fixed cards and characters of `context` demand of decks led by a
 // card of `character`.

@@ -25,6 +25,9 @@
 // the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
 // bonuses; the cards' own bonuses here hold every card's limited part, at least what any
 // order counts, so they bound the best order's bonus too.
+// There any card may lead, so the first card placed is the leader and the other four come
+// from anywhere in the list: their bounds read the tables from position 0, which hold their
+// choices among others.
 #include "search/kernels/bounded_search.h"
 
 #include <algorithm>
@@ -347,6 +350,12 @@ struct BoundedSearch {
     std::optional<SkillCeilings> ceilings;
     LastCardMasks last_masks;
     TableMaxima maxima, plain_maxima;  // of `table` and `plain_table`
+    // In the final chapter the first slot leads as it stands, so any card
+    // may take it (one of `leader_character`'s, when the request names one)
+    // and the four after it come from the whole list; elsewhere each card
+    // set is met once, from its first candidate on.
+    bool any_leader = false;
+    std::optional<u8> leader_character;
 
     // Counts one step; true once the deadline has passed.
     bool count_step() {
@@ -589,6 +598,22 @@ struct BoundedSearch {
 #endif
     }
 
+    // The card id slot `depth` must hold, if any: the fixed cards in their
+    // order fill the first slots, or, where any card leads, the slots after
+    // the leader, less the leader's own id.
+    std::optional<u16> fixed_id_at(usize depth) const {
+        const std::vector<u16>& fixed = context.fixed_cards;
+        if (!any_leader)
+            return depth < fixed.size() ? std::optional<u16>(fixed[depth]) : std::nullopt;
+        if (depth == 0) return std::nullopt;
+        usize k = depth - 1;
+        for (const u16 id : fixed) {
+            if (id == pool.card_id(deck[0])) continue;
+            if (k-- == 0) return id;
+        }
+        return std::nullopt;
+    }
+
     void visit(usize depth, usize start, const PartialSums& sums);
 };
 
@@ -622,6 +647,10 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     const bool skill_floors = worst != 0 && depth >= 3 && model.target != Target::BONUS;
     u32 skill_floor = skill_floors ? child_skill_floor(depth, start, 5 - depth, sums, worst, 0) : 0;
     usize floor_from = start;
+    const std::optional<u16> fixed_id = fixed_id_at(depth);
+    // A free leader's four come from the whole list, so neither the list's
+    // end nor a later leader's cut follows from this one's.
+    const bool free_leader = depth == 0 && any_leader;
     // 3-4. The candidates from `start` on.
     for (usize i = start; i < n; ++i) {
         const u16 c = candidates[i];
@@ -630,12 +659,13 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         for (usize s = 0; s < depth; ++s)
             repeat |= pool.card_id(deck[s]) == id;
         if (repeat) continue;
-        if (n - (i + 1) < 4 - depth) return;
+        if (!free_leader && n - (i + 1) < 4 - depth) return;
         if (skill_floors && i >= floor_from + FLOOR_EVERY) {
             skill_floor = child_skill_floor(depth, i, 5 - depth, sums, worst, skill_floor);
             floor_from = i;
         }
-        if (depth < context.fixed_cards.size() && id != context.fixed_cards[depth]) continue;
+        if (fixed_id && id != *fixed_id) continue;
+        if (free_leader && leader_character && pool.character_id(c) != *leader_character) continue;
         if (pool.event_bonus(c).total_x10() < bonus_floor || pool.skill_value(c) < skill_floor) {
             check_below_floor(depth, c, worst);
             if (depth == 3) {
@@ -666,9 +696,10 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
             child.lead_skill = pool.skill_value(c);
         }
         deck[depth] = c;
+        const usize next = free_leader ? 0 : i + 1;
         if (worst != 0) {
             if (count_step()) return;
-            if (!list_beats(i + 1, 4 - depth, child, worst)) {
+            if (!list_beats(next, 4 - depth, child, worst)) {
                 // List [i + 1][5 - depth] holds every choice of this slot's
                 // card and the rest among the later candidates: when no
                 // entry beats the worst kept deck, no later child can. It
@@ -677,7 +708,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
                 // few failing children only: the children in between fail
                 // their own tests where it would have failed.
                 ++failed;
-                if (failed != 1 && failed % SIBLING_EVERY != 0) continue;
+                if (free_leader || (failed != 1 && failed % SIBLING_EVERY != 0)) continue;
                 if (count_step()) return;
                 if (!list_beats(i + 1, 5 - depth, sums, worst)) return;
                 continue;
@@ -698,7 +729,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
             }
         }
         deck[depth] = c;
-        visit(depth + 1, i + 1, child);
+        visit(depth + 1, next, child);
         if (stop) return;
     }
 }
@@ -728,6 +759,8 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          {},
                          {},
                          {}};
+    search.any_leader = context.final_chapter;
+    search.leader_character = final_leader_character(pool, context);
     search.ceilings.emplace(pool, context, candidates, true);
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, *search.ceilings);
     search.maxima = table_maxima(table);

@@ -1,7 +1,8 @@
 // Lexicographic enumeration of candidate positions i < j < k < l < m, with a
 // position passed over when its card id is already in the combination.
 // Each combination is one card set under its first candidate as leader; in
-// the final chapter it is valued and kept in its best order.
+// the final chapter, whose decks are valued as they stand, under each card
+// that may lead it, in its best order.
 #include "search/kernels/challenge_search.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ SearchResult challenge_search(const CardPool& pool, const SearchContext& context
     for (usize p = 0; p < n; ++p)
         ids[p] = pool.card_id(candidates[p]);
 
+    const std::optional<u8> leader = final_leader_character(pool, context);
     u64 best_key = 0;  // a deck must beat 0 to be found
     DeckSlots best_slots{};
     bool stop = false;
@@ -64,10 +66,11 @@ SearchResult challenge_search(const CardPool& pool, const SearchContext& context
                         }
                         DeckSlots slots = {candidates[i], candidates[j], candidates[k],
                                            candidates[l], candidates[m]};
-                        if (context.final_chapter) arrange_final_deck(pool, context, slots);
                         ++result.stats.evaluations;
                         ++result.stats.nodes;
-                        const auto key = evaluate_deck_key(pool, context, slots);
+                        const auto key = context.final_chapter
+                                             ? lead_final_deck_at_best(pool, context, leader, slots)
+                                             : evaluate_deck_key(pool, context, slots);
                         if (key && *key > best_key) {
                             best_key = *key;
                             best_slots = slots;

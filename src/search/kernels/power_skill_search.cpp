@@ -16,7 +16,8 @@
 //   0.8 x leader + 0.2 x the sum of all five resolved values, so
 //   10 x score up = 8 x leader + 2 x sum, counted with each card's skill
 //   ceiling given the placed cards (`SkillCeilings`). The leader is slot 0
-//   where slot 0 leads, else the largest value. The key, floor(10 x score up
+//   where slot 0 leads, else the largest value (in the final chapter too,
+//   whose decks are valued under each card that may lead them). The key, floor(10 x score up
 //   + 1e-6), is at most that sum: resolved values are multiples of a quarter,
 //   so 10 x score up is a multiple of a half and the 1e-6 never lifts it to
 //   the next whole number.
@@ -37,6 +38,7 @@
 #include "search/bounds/skill_ceiling.h"
 #include "search/bounds/top_sums.h"
 #include "search/evaluation/deck_evaluator.h"
+#include "search/evaluation/final_deck_order.h"
 #include "search/kernels/next_at_least.h"
 
 namespace vdz {
@@ -176,7 +178,8 @@ class Walk {
           minimised_(candidate_order_reversed(context)),
           skill_key_(context.target == Target::SKILL),
           skill_bounded_(skill_key_ || context.multi_live_score_up_lower_bound.has_value()),
-          first_leads_(first_slot_leads(context)) {
+          first_leads_(first_slot_leads(context) && !context.final_chapter),
+          final_leader_(final_leader_character(pool, context)) {
         if (skill_bounded_) {
             std::vector<u16> cards(list.begin(), list.end());
             ceilings_.emplace(pool, context, cards, repeats_characters(context));
@@ -215,6 +218,7 @@ class Walk {
     bool skill_key_;      // the key is the skill key
     bool skill_bounded_;  // the skill bound is read: the key or a lower bound
     bool first_leads_;
+    std::optional<u8> final_leader_;  // the final chapter's leader's character
     std::optional<SkillCeilings> ceilings_;
     std::optional<PlanValues> skill_;
     // Jumps over the free positions by their cards' ceilings.
@@ -391,20 +395,25 @@ class Walk {
 
 void Walk::leaf() {
     ++stats_.evaluations;
-    const std::optional<u64> key = evaluate_deck_key(pool_, context_, deck_);
+    // A final-chapter deck is valued as it stands: each card that may lead
+    // it is tried, in its best order.
+    DeckSlots deck = deck_;
+    const std::optional<u64> key =
+        context_.final_chapter ? lead_final_deck_at_best(pool_, context_, final_leader_, deck)
+                               : evaluate_deck_key(pool_, context_, deck);
     if (!key) return;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     for (const NodeBound& b : entered_) {
         if (skill_key_) VDZ_ASSERT(*key <= b.skill_x10);
         if (!skill_key_) VDZ_ASSERT(minimised_ ? *key >= b.power : *key <= b.power);
         if (!skill_key_ && skill_bounded_) {
-            const auto e = evaluate_deck(pool_, context_, deck_);
+            const auto e = evaluate_deck(pool_, context_, deck);
             VDZ_ASSERT(e && std::floor(10.0 * e->multi_live_score_up + 1e-6) <=
                                 static_cast<double>(b.skill_x10));
         }
     }
 #endif
-    best_.record({*key, deck_});
+    best_.record({*key, deck});
 }
 
 void Walk::enter(usize depth, u32 i, usize free_from) {

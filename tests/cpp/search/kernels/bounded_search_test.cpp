@@ -29,22 +29,14 @@ SearchResult bounded(const CardPool& pool, const SearchContext& context, const S
     return search_bounded(pool, context, suffix, list, table, limit, none);
 }
 
-// The same visit order with no bound at all: every admissible ascending
-// combination offered as the search offers it (in the final chapter in its
-// best order, which challenge_final_order_test holds to every order). The
-// bounds may only save work, never change what is kept.
+// The same visit order with no bound at all: every deck offered as the
+// search offers it (in the final chapter in its best order, which
+// challenge_final_order_test holds to every order). The bounds may only
+// save work, never change what is kept.
 std::vector<DeckEntry> unbounded(const CardPool& pool, const SearchContext& context,
                                  const std::vector<u16>& list, u64 limit, u64& evaluations) {
     DfsTopDecks best(limit, pool_card_ids(pool));
-    test::for_each_five_of(list, [&](DeckSlots slots) {
-        bool ok = true;
-        for (usize s = 0; s < 5; ++s) {
-            for (usize t = 0; t < s; ++t)
-                ok &= pool.card_id(slots[t]) != pool.card_id(slots[s]);
-            if (s < context.fixed_cards.size())
-                ok &= pool.card_id(slots[s]) == context.fixed_cards[s];
-        }
-        if (!ok) return;
+    test::for_each_challenge_deck(pool, context, list, [&](DeckSlots slots) {
         if (context.final_chapter) arrange_final_deck(pool, context, slots);
         ++evaluations;
         const auto e = evaluate_deck(pool, context, slots);

@@ -1,8 +1,9 @@
-// Final-chapter decks on challenge lives, where fewer than five cards count
-// their limited bonus: the single-best and the bounded search meet each card
-// set once, led by its first candidate, and must value, keep and list it in
-// the order of its other four cards that counts the largest limited bonuses.
-// Both against every combination valued over every order of slots 1 to 4.
+// Final-chapter decks on challenge lives, where the first slot leads as it
+// stands and fewer than five cards count their limited bonus: the
+// single-best and the bounded search must value, keep and list each card set
+// under its best leader, in the order of its other four cards that counts
+// the largest limited bonuses. Both against every combination valued under
+// every leader and every order of slots 1 to 4.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -34,19 +35,23 @@ SearchResult bounded(const CardPool& pool, const SearchContext& context, u64 lim
                           build_pareto_bound_table(pool, list), limit, none);
 }
 
-// Every combination the kernels meet, led by its first candidate, valued at
-// the best order of its other four cards; best first, one per card set.
+// Every combination the kernels meet, valued under each of its cards as
+// leader at the best order of its other four; best first, one per card set.
 std::vector<DeckEntry> every_combination_at_its_best_order(const CardPool& pool,
                                                            const SearchContext& context) {
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     std::vector<DeckEntry> all;
-    test::for_each_five_of(list, [&](const DeckSlots& deck) {
+    test::for_each_five_of(list, [&](const DeckSlots& five) {
         std::set<u16> ids;
-        for (const u16 c : deck)
+        for (const u16 c : five)
             ids.insert(pool.card_id(c));
         if (ids.size() != 5) return;
-        const auto key = test::best_order_key(pool, context, deck);
-        if (key && *key != 0) all.push_back({*key, deck});
+        for (usize lead = 0; lead < 5; ++lead) {
+            DeckSlots deck = five;
+            std::swap(deck[0], deck[lead]);
+            const auto key = test::best_order_key(pool, context, deck);
+            if (key && *key != 0) all.push_back({*key, deck});
+        }
     });
     std::stable_sort(all.begin(), all.end(),
                      [](const DeckEntry& a, const DeckEntry& b) { return a.score > b.score; });
@@ -57,22 +62,16 @@ std::vector<DeckEntry> every_combination_at_its_best_order(const CardPool& pool,
     return out;
 }
 
-// Each listed deck keeps its first candidate as leader and, set up in the
-// order listed, gives the key it was listed with.
+// Each listed deck, set up in the order listed, gives the key it was
+// listed with.
 ::testing::AssertionResult listed_as_valued(const CardPool& pool, const SearchContext& context,
                                             const std::vector<DeckEntry>& found) {
-    const std::vector<u16> list = challenge_candidate_order(pool, context);
-    const auto position = [&](u16 card) { return std::find(list.begin(), list.end(), card); };
     for (usize i = 0; i < found.size(); ++i) {
-        const DeckSlots& slots = found[i].slots;
-        for (usize s = 1; s < 5; ++s)
-            if (position(slots[s]) < position(slots[0]))
-                return ::testing::AssertionFailure() << "deck " << i << " changed its leader";
-        if (evaluate_deck_key(pool, context, slots) != found[i].score)
+        if (evaluate_deck_key(pool, context, found[i].slots) != found[i].score)
             return ::testing::AssertionFailure()
                    << "deck " << i << " in its listed order keys "
-                   << evaluate_deck_key(pool, context, slots).value_or(0) << ", listed with "
-                   << found[i].score;
+                   << evaluate_deck_key(pool, context, found[i].slots).value_or(0)
+                   << ", listed with " << found[i].score;
     }
     return ::testing::AssertionSuccess();
 }
@@ -100,7 +99,6 @@ TEST(ChallengeFinalOrder, TheLargestLimitedBonusTakesTheCountedPlace) {
         const CardPool pool = test::make_pool(cards, context);
         for (const SearchResult& found : {single_best(pool, context), bounded(pool, context, 1)}) {
             ASSERT_EQ(found.decks.size(), 1u);
-            EXPECT_EQ(found.decks[0].slots[0], 0u);
             EXPECT_DOUBLE_EQ(evaluate_deck(pool, context, found.decks[0].slots)->event_bonus, 50.0);
             EXPECT_TRUE(listed_as_valued(pool, context, found.decks));
         }

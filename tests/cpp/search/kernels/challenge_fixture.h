@@ -4,9 +4,13 @@
 // limited parts, and contexts over the score, bonus and mysekai targets.
 #pragma once
 
+#include <optional>
 #include <random>
+#include <span>
+#include <vector>
 
 #include "pool/search_context.h"
+#include "search/evaluation/final_deck_order.h"
 #include "test_pool.h"
 
 namespace vdz::test {
@@ -56,6 +60,53 @@ inline SearchContext random_challenge_context(std::mt19937& rng) {
     if (rng() % 4 == 0) negate_a_weight(rng, c);
     random_skill_order(rng, c);
     return c;
+}
+
+// Calls `visit` with every deck the bounded search may build over `list`, in
+// the order it meets them: five cards of distinct card ids at ascending
+// positions, the fixed cards in the first slots; in the final chapter,
+// where any card leads as it stands, each leader in list order (of the
+// leader's character, when the request names one) with every four others
+// at ascending positions, the fixed cards but the leader's own next.
+template <class Visit>
+void for_each_challenge_deck(const CardPool& pool, const SearchContext& context,
+                             std::span<const u16> list, Visit&& visit) {
+    const usize n = list.size();
+    const auto distinct = [&](const DeckSlots& d) {
+        for (usize s = 0; s < 5; ++s)
+            for (usize t = 0; t < s; ++t)
+                if (pool.card_id(d[s]) == pool.card_id(d[t])) return false;
+        return true;
+    };
+    const std::optional<u8> leader = final_leader_character(pool, context);
+    for (usize l = 0; l < n; ++l) {
+        if (context.final_chapter && leader && pool.character_id(list[l]) != *leader) continue;
+        // The card ids slots 1 on must hold, in order.
+        std::vector<u16> fixed;
+        if (context.final_chapter) {
+            for (const u16 id : context.fixed_cards)
+                if (id != pool.card_id(list[l])) fixed.push_back(id);
+        } else {
+            if (!context.fixed_cards.empty() && pool.card_id(list[l]) != context.fixed_cards[0])
+                continue;
+            fixed.assign(context.fixed_cards.begin() + (context.fixed_cards.empty() ? 0 : 1),
+                         context.fixed_cards.end());
+        }
+        std::vector<u16> rest;
+        for (usize p = context.final_chapter ? 0 : l + 1; p < n; ++p)
+            if (p != l) rest.push_back(list[p]);
+        const usize m = rest.size();
+        for (usize a = 0; a < m; ++a)
+            for (usize b = a + 1; b < m; ++b)
+                for (usize c = b + 1; c < m; ++c)
+                    for (usize d = c + 1; d < m; ++d) {
+                        const DeckSlots deck = {list[l], rest[a], rest[b], rest[c], rest[d]};
+                        bool ok = distinct(deck);
+                        for (usize k = 0; k < fixed.size() && k < 4; ++k)
+                            ok &= pool.card_id(deck[k + 1]) == fixed[k];
+                        if (ok) visit(deck);
+                    }
+    }
 }
 
 }  // namespace vdz::test

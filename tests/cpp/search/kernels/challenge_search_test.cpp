@@ -20,10 +20,16 @@ using test::FakeClock;
 using test::plain_card;
 using test::TestCard;
 
-// Every set of five pool cards with distinct card ids, slots in candidate
-// order (in the final chapter, slots 1 to 4 in their best order, which
-// challenge_final_order_test holds to every order): the largest key, and of
-// those the earliest candidate positions.
+// A combination's key in candidate order; in the final chapter under each
+// card that may lead it, slots 1 to 4 in their best order (which
+// challenge_final_order_test holds to every order), `slots` becoming the best.
+std::optional<u64> valued(const CardPool& pool, const SearchContext& context, DeckSlots& slots) {
+    if (!context.final_chapter) return evaluate_deck_key(pool, context, slots);
+    return lead_final_deck_at_best(pool, context, final_leader_character(pool, context), slots);
+}
+
+// Every set of five pool cards with distinct card ids, valued as above: the
+// largest key, and of those the earliest candidate positions.
 std::vector<DeckEntry> brute_force_best(const CardPool& pool, const SearchContext& context,
                                         const std::vector<u16>& candidates) {
     const usize n = candidates.size();
@@ -37,23 +43,22 @@ std::vector<DeckEntry> brute_force_best(const CardPool& pool, const SearchContex
         DeckSlots slots;
         for (usize s = 0; s < 5; ++s)
             slots[s] = candidates[positions[s]];
-        if (context.final_chapter) arrange_final_deck(pool, context, slots);
         std::vector<u16> ids;
         for (const u16 card : slots)
             ids.push_back(pool.card_id(card));
         std::sort(ids.begin(), ids.end());
         if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) continue;
-        const auto e = evaluate_deck(pool, context, slots);
-        if (!e || e->key == 0) continue;
-        if (!best || e->key > best->first || (e->key == best->first && positions < best->second)) {
-            best = {e->key, positions};
+        const auto key = valued(pool, context, slots);
+        if (!key || *key == 0) continue;
+        if (!best || *key > best->first || (*key == best->first && positions < best->second)) {
+            best = {*key, positions};
         }
     }
     if (!best) return {};
     DeckSlots slots;
     for (usize s = 0; s < 5; ++s)
         slots[s] = candidates[best->second[s]];
-    if (context.final_chapter) arrange_final_deck(pool, context, slots);
+    valued(pool, context, slots);
     return {{best->first, slots}};
 }
 
