@@ -145,6 +145,17 @@ def test_constrained_final_chapter_requests_meet_their_constraints(whole_player,
             assert deck["multi_live_score_up"] + 1e-9 >= constraints["multiLiveScoreUpLowerBound"]
 
 
+def target_key(deck, target="score"):
+    """What ranks the decks of a target, as the deck objects show it."""
+    if target == "power":
+        return deck["total_power"]
+    if target == "skill":
+        return deck["multi_live_score_up"]
+    if target == "mysekai":
+        return deck["mysekai_event_point"]
+    return deck["score"], deck["live_score"]
+
+
 # Regions whose final chapter counts the event-card bonus of fewer than five
 # members: by seed, 1, 2, 3 and 4 of them.
 PLACES_BY_SEED = {2: 1, 1: 2, 4: 3, 3: 4}
@@ -212,7 +223,7 @@ class SmallPlayer(LoadedRegion):
                 for picked in itertools.product(*(self.cards_of[ch] for ch in characters)):
                     ids = [leader, *picked]
                     (deck,) = self.recommend({**options, "limit": 1, "fixedCards": ids})
-                    key, cards = (deck["score"], deck["live_score"]), tuple(sorted(ids))
+                    key, cards = target_key(deck, options.get("target", "score")), tuple(sorted(ids))
                     best[cards] = max(best.get(cards, key), key)
         return sorted(((key, cards) for cards, key in best.items()), reverse=True)
 
@@ -282,3 +293,52 @@ def test_challenge_decks_are_listed_in_their_best_order(small_player, target):
         assert len(decks) == limit
         for deck in decks:
             small_player.expect_listed_order_gives_its_bonus(deck)
+
+
+@pytest.mark.parametrize("target", ["power", "skill", "score", "mysekai"])
+@pytest.mark.parametrize("live", ["solo", "auto", "multi", "cheerful"])
+def test_every_target_leads_with_the_named_character_at_the_oracles_best(small_player, target, live):
+    """The power and skill targets take their own searches, not the final
+    chapter's; they too must try every leader and order."""
+    options = {"liveType": live, "target": target, "forcedLeaderCharacterId": small_player.designated}
+    oracle = small_player.oracle(options, designated=True)
+    (deck,) = small_player.recommend({**options, "limit": 1})
+    ids = [card["card_id"] for card in deck["cards"]]
+    assert target_key(deck, target) == oracle[0][0]
+    assert small_player.character_of[ids[0]] == small_player.designated
+    assert small_player.recommend({**options, "limit": 1, "fixedCards": ids}) == [deck]
+
+
+@pytest.mark.parametrize("target", ["power", "skill", "score", "mysekai"])
+@pytest.mark.parametrize("live", ["challenge", "challenge_auto"])
+@pytest.mark.parametrize("forced", [False, True], ids=["any leader", "named leader"])
+def test_challenge_decks_take_their_best_leader(small_player, target, live, forced):
+    options = {"liveType": live, "target": target}
+    if forced:
+        options["forcedLeaderCharacterId"] = small_player.designated
+    decks = small_player.recommend({**options, "limit": 3})
+    assert len(decks) == 3
+    for deck in decks:
+        ids = [card["card_id"] for card in deck["cards"]]
+        if forced:
+            assert small_player.character_of[ids[0]] == small_player.designated
+        if len({small_player.character_of[i] for i in ids}) < 5:
+            continue  # fixed cards may not share a character
+        # No other card of the deck leads it to more.
+        for lead in ids:
+            if forced and small_player.character_of[lead] != small_player.designated:
+                continue
+            (led,) = small_player.recommend(
+                {**options, "limit": 1, "fixedCards": [lead] + [i for i in ids if i != lead]}
+            )
+            assert target_key(led, target) <= target_key(deck, target)
+        assert small_player.recommend({**options, "limit": 1, "fixedCards": ids}) == [deck]
+
+
+def test_a_named_leader_without_cards_gets_the_no_deck_message(small_player):
+    absent = next(c for c in range(1, 27) if c not in small_player.cards_of)
+    for live in ("multi", "challenge"):
+        for target in ("power", "skill", "score"):
+            request = {"liveType": live, "target": target, "forcedLeaderCharacterId": absent}
+            with pytest.raises(RuntimeError, match="Cannot recommend any deck"):
+                small_player.recommend(request)
