@@ -3,7 +3,7 @@
 of several regions.
 
     python bench/sweep_bench.py [--regions 1,2,3:equal,4:wide] [--requests 1000]
-        [--seed 1] [--timeout-ms 30000] [--kill-margin-ms 10000] [--cores 2,3]
+        [--seed 1] [--timeout-ms 5000] [--kill-margin-ms 10000] [--cores 2,3]
         [--clock cpu|wall] [--rerun 10] [--rerun-times 3] [--json OUT.json]
         [--compare BEFORE.json] [--filter skill,multi] [--only-slow RUN.json [--slowest 10]]
 
@@ -28,9 +28,10 @@ answer --kill-margin-ms after its deadline; the driver is restarted). With
 request still runs on one core. Times are preparation plus search, as the
 driver's thread CPU time (--clock cpu, the default: other load on the core
 does not count) or as wall time (--clock wall); a killed request counts its
-wait. A request ending on its deadline costs about --timeout-ms: keep it a few
-seconds for an affordable run, since some accepted option values run a search
-to its deadline.
+wait. A request ending on its deadline costs about --timeout-ms, 5 seconds by
+default: some accepted option values run a search to its deadline, and a long
+timeout makes the run long with them. The deadline runs on wall time, so a
+core shared with other work ends more requests there.
 
 It prints per region the median, 99th percentile and slowest time, the count
 above 200 ms and the count that ended on the deadline; then the --rerun slowest
@@ -422,7 +423,8 @@ def parse_args():
                         help="comma-separated regions, each SEED or SEED:standard|equal|wide")
     parser.add_argument("--requests", type=int, default=1000, help="how many requests to draw per region")
     parser.add_argument("--seed", type=int, default=1, help="seed of the request drawing")
-    parser.add_argument("--timeout-ms", type=int, default=30000, help="each request's timeoutMs")
+    parser.add_argument("--timeout-ms", type=int, default=5000,
+                        help="each request's timeoutMs; every request that ends on its deadline costs this much")
     parser.add_argument("--kill-margin-ms", type=int, default=10000,
                         help="how long after its deadline a request without answer is killed")
     parser.add_argument("--cores", default="", help="comma-separated cores, one pinned driver each")
