@@ -1,12 +1,15 @@
 // The C++ half of bench/recommend_bench.py: loads one region and one player
 // the way the engine does, then answers requests read from standard input,
 // one options JSON per line, with what `recommend` does not report: the
-// pool's size, the time of the preparation and of the search, the search's
+// pool's size, the time of the preparation and of the search (wall and the
+// thread's CPU time, which other load on the core leaves alone), the search's
 // node and evaluation counts, and whether it stopped at its deadline.
 //
 //     recommend_driver MASTERDATA_DIR MUSIC_METAS_FILE USER_DATA_FILE
 //
 // Writes "ready" once loaded, then one JSON object per request line.
+#include <time.h>
+
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -46,6 +49,12 @@ double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void require(const Result<Status>& replaced) {
     if (!replaced) fail(replaced.error().message);
     if (!replaced.value()) fail(replaced.value().error().message);
@@ -83,23 +92,30 @@ std::string answer(const RegionData& region, const std::shared_ptr<const UserDat
         return text;
     }
     const auto start = Clock::now();
+    const double cpu_start = thread_cpu_ms();
     Result<PreparedPool> prepared =
         prepare_request(user, *region.master_data, region.request_index, options.value());
     const double prepare_ms = ms_since(start);
+    const double prepare_cpu_ms = thread_cpu_ms() - cpu_start;
     if (!prepared) {
         out.member("prepare_ms", prepare_ms);
+        out.member("prepare_cpu_ms", prepare_cpu_ms);
         out.member("error", prepared.error().message);
         out.end_object();
         return text;
     }
     const PreparedPool& p = prepared.value();
     const auto search_start = Clock::now();
+    const double search_cpu_start = thread_cpu_ms();
     Result<SearchResult> found = search_pool(p.pool, p.context, p.target_bonus_list, p.limit,
                                              p.timeout_ms, steady_search_clock());
     const double search_ms = ms_since(search_start);
+    const double search_cpu_ms = thread_cpu_ms() - search_cpu_start;
     out.member("pool", static_cast<u64>(p.card_count()));
     out.member("prepare_ms", prepare_ms);
     out.member("search_ms", search_ms);
+    out.member("prepare_cpu_ms", prepare_cpu_ms);
+    out.member("search_cpu_ms", search_cpu_ms);
     if (!found) {
         out.member("error", found.error().message);
         out.end_object();

@@ -277,9 +277,20 @@ def check_player(region):
         assert honor["level"] in levels
 
 
-@pytest.fixture(scope="module", params=["generated", "tiny"])
-def region(request, generated):
-    return Region(generated if request.param == "generated" else TINY)
+@pytest.fixture(scope="module")
+def other_values(tmp_path_factory):
+    """Regions of the other card-value shapes, of the same seed as `generated`."""
+    return {
+        shape: generate_region(
+            tmp_path_factory.mktemp(shape), "--cards", "400", "--user-cards", "200", "--seed", "7", "--card-values", shape
+        )
+        for shape in ("equal", "wide")
+    }
+
+
+@pytest.fixture(scope="module", params=["generated", "tiny", "equal", "wide"])
+def region(request, generated, other_values):
+    return Region({"generated": generated, "tiny": TINY}.get(request.param) or other_values[request.param])
 
 
 @pytest.mark.parametrize("check", [check_cards, check_events, check_areas, check_live, check_player])
@@ -319,3 +330,32 @@ def test_generated_region_covers_the_game(generated):
     assert {row.get("targetGameCharacterId") for row in targets} >= region.characters
     assert len({meta["music_id"] for meta in region.music_metas}) >= 50
     assert {meta["difficulty"] for meta in region.music_metas} == DIFFICULTIES
+
+
+def test_card_value_shapes_tie_or_spread_the_cards_of_a_rarity(generated, other_values):
+    """Equal values make every card of a rarity, grown to the full, the same
+    in power; wide values spread them further than the standard ones."""
+
+    def last_level_totals(region):
+        totals = {}
+        for card in region.cards.values():
+            totals.setdefault(card["cardRarityType"], []).append(sum(card_levels(card)[-1]))
+        return totals
+
+    standard, equal, wide = Region(generated), Region(other_values["equal"]), Region(other_values["wide"])
+    assert equal.cards.keys() == standard.cards.keys() == wide.cards.keys()
+    standard_totals, wide_totals = last_level_totals(standard), last_level_totals(wide)
+    for rarity, totals in last_level_totals(equal).items():
+        assert len(set(totals)) == 1, rarity
+        spread = max(standard_totals[rarity]) - min(standard_totals[rarity])
+        assert max(wide_totals[rarity]) - min(wide_totals[rarity]) > 4 * spread, rarity
+    episode_bonuses = {}
+    for row in equal.table("cardEpisodes.json"):
+        rarity = equal.cards[row["cardId"]]["cardRarityType"]
+        episode_bonuses.setdefault(rarity, set()).update(row[f"power{k}BonusFixed"] for k in (1, 2, 3))
+    assert all(len(values) == 1 for values in episode_bonuses.values())
+    for user_card in equal.user["userCards"]:
+        rarity = equal.cards[user_card["cardId"]]["cardRarityType"]
+        grown = (equal.level_cap(rarity), equal.rarities[rarity]["maxSkillLevel"], 5)
+        assert (user_card["level"], user_card["skillLevel"], user_card["masterRank"]) == grown
+        assert {episode["scenarioStatus"] for episode in user_card["episodes"]} == {"already_read"}

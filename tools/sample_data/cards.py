@@ -33,6 +33,7 @@ def level_cap(rarity):
 def build_cards(world, seed):
     rows = []
     parameter_row_id = 0
+    equal = world.card_values == "equal"
     for card in world.cards:
         rng = rng_for(seed, f"card:{card.id}")
         row = {
@@ -55,8 +56,9 @@ def build_cards(world, seed):
         if card.rarity in SPECIAL_TRAINING_BONUS:
             low, high = SPECIAL_TRAINING_BONUS[card.rarity]
             for k in (1, 2, 3):
-                row[f"specialTrainingPower{k}BonusFixed"] = rng.randrange(low, high + 1, 10)
-        params = _parameters_by_level(card, rng)
+                bonus = rng.randrange(low, high + 1, 10)
+                row[f"specialTrainingPower{k}BonusFixed"] = (low + high) // 20 * 10 if equal else bonus
+        params = _parameters_by_level(card, rng, world.card_values)
         if card.param_shape == "grouped":
             row["cardParameters"] = {name: [level[k] for level in params] for k, name in enumerate(PARAMETER_TYPES)}
         else:
@@ -78,11 +80,16 @@ def build_cards(world, seed):
     return rows
 
 
-def _parameters_by_level(card, rng):
+def _parameters_by_level(card, rng, card_values="standard"):
     """(param1, param2, param3) for levels 1..cap, rising linearly."""
     low, high = POWER_TOTALS[card.rarity]
     spread = rng.uniform(0.95, 1.05)
-    weights = [1.0 + 0.8 * rng.random() for _ in range(3)]
+    shares = [rng.random() for _ in range(3)]
+    if card_values == "equal":
+        spread, shares = 1.0, [0.5] * 3
+    elif card_values == "wide":
+        spread = 1.0 + (spread - 1.0) * 10  # 0.5 to 1.5
+    weights = [1.0 + (4.0 if card_values == "wide" else 0.8) * share for share in shares]
     weights = [w / sum(weights) for w in weights]
     cap = level_cap(card.rarity)
     levels = []
@@ -116,6 +123,8 @@ def build_card_episodes(world, seed):
         base = EPISODE_BONUS[card.rarity]
         for part, episode_id in zip(("first_part", "second_part"), episode_ids_of(card.id)):
             bonus = [base + rng.choice((-10, 0, 10)) for _ in range(3)]
+            if world.card_values == "equal":
+                bonus = [base] * 3
             rows.append(
                 {
                     "id": episode_id,

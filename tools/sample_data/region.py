@@ -9,10 +9,10 @@ from . import areas, cards, characters, constants, events, honors, live, skills,
 from .world import plan_world
 
 
-def build_region(seed, card_count, user_card_count, param_shape="mixed"):
+def build_region(seed, card_count, user_card_count, param_shape="mixed", card_values="standard"):
     """File name -> document. Master-data tables are keyed by their own
     names; the other files by theirs in constants."""
-    world = plan_world(seed, card_count, param_shape)
+    world = plan_world(seed, card_count, param_shape, card_values)
     tables = {
         "gameCharacterUnits.json": characters.build_game_character_units(),
         "cards.json": cards.build_cards(world, seed),

@@ -30,7 +30,10 @@ def build_user_data(world, seed, user_card_count):
     rng = rng_for(seed, "player")
     return {
         "userGamedata": {"userId": 1000000 + seed, "name": "sample player", "rank": 150},
-        "userCards": [_user_card(card, rng_for(seed, f"user-card:{card.id}")) for card in owned],
+        "userCards": [
+            _user_card(card, rng_for(seed, f"user-card:{card.id}"), grown=world.card_values == "equal")
+            for card in owned
+        ],
         "userCharacters": [
             {"characterId": ch, "characterRank": int(rng.triangular(1, MAX_CHARACTER_RANK, 60))}
             for ch in range(1, c.CHARACTER_COUNT + 1)
@@ -66,7 +69,10 @@ def _owned_cards(world, seed, count):
     return sorted((card for _, _, card in keyed[:count]), key=lambda card: card.id)
 
 
-def _user_card(card, rng):
+def _user_card(card, rng, grown=False):
+    """An owned card's state; `grown` gives it every level, rank and episode."""
+    if grown:
+        return _grown_user_card(card)
     max_level, training_max_level, max_skill_level = c.RARITIES[card.rarity]
     if card.rarity in c.TRAINABLE_RARITIES and rng.random() < TRAINED_SHARE[card.rarity]:
         level = rng.randint(max_level, training_max_level)
@@ -98,6 +104,25 @@ def _user_card(card, rng):
         "defaultImage": image,
         "duplicateCount": 0,
         "episodes": episodes,
+    }
+
+
+def _grown_user_card(card):
+    max_level, training_max_level, max_skill_level = c.RARITIES[card.rarity]
+    trainable = card.rarity in c.TRAINABLE_RARITIES
+    return {
+        "cardId": card.id,
+        "level": training_max_level if trainable else max_level,
+        "exp": 0,
+        "skillLevel": max_skill_level,
+        "masterRank": c.MAX_MASTER_RANK,
+        "specialTrainingStatus": "done" if trainable else "none",
+        "defaultImage": "special_training" if trainable else "original",
+        "duplicateCount": 0,
+        "episodes": [
+            {"cardEpisodeId": episode_id, "scenarioStatus": "already_read", "scenarioStatusReasons": []}
+            for episode_id in episode_ids_of(card.id)
+        ],
     }
 
 

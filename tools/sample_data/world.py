@@ -10,6 +10,11 @@ import random
 from . import constants as c
 
 PARAM_SHAPES = ("mixed", "grouped", "rows")
+# How card values spread: "standard" as players meet them; "equal", where the
+# cards of a rarity share one set of values and the player's cards are fully
+# grown, so that many cards of each character tie; "wide", with power totals
+# and parameter weights spread several times wider.
+CARD_VALUES = ("standard", "equal", "wide")
 BIRTHDAY_SHARE = 0.08
 SPECIAL_TRAINING_SKILL_SHARE = 0.3
 DIFF_SKILL_SHARE = 0.4  # virtual singers' rarity-4 skills that reward mixed units
@@ -63,6 +68,7 @@ class CardPlan:
 class World:
     events: list
     cards: list
+    card_values: str = "standard"
 
     def cards_of_event(self, event_id):
         return [card for card in self.cards if card.release_event == event_id]
@@ -74,10 +80,10 @@ def rng_for(seed, topic):
     return random.Random(f"{seed}:{topic}")
 
 
-def plan_world(seed, card_count, param_shape="mixed"):
+def plan_world(seed, card_count, param_shape="mixed", card_values="standard"):
     events = [_plan_event(event_id, rng_for(seed, f"event:{event_id}")) for event_id in c.event_ids()]
     cards = _plan_cards(seed, card_count, events, param_shape)
-    return World(events=events, cards=cards)
+    return World(events=events, cards=cards, card_values=card_values)
 
 
 def _plan_event(event_id, rng):
