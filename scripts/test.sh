@@ -24,8 +24,10 @@ python3 tools/check_layers.py
 
 step "Python package (release build)"
 # The wheel's build is the long step: pip shows the compiler's progress.
+# Here a warning fails the build, so none slips in unseen; a plain
+# `pip install .` leaves warnings as warnings.
 CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" python3 -m pip install -v --disable-pip-version-check \
-    --no-build-isolation -C build-dir=build/release .
+    --no-build-isolation -C build-dir=build/release -C cmake.define.VDZ_WERROR=ON .
 # The Python tests drive one test-only helper built from the same objects.
 cmake --build build/release --target json_differential -j "$JOBS"
 
