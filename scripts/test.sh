@@ -24,14 +24,16 @@ python3 tools/check_layers.py
 
 step "Python package (release build)"
 # The wheel's build is the long step: pip shows the compiler's progress.
+# Here, as in the builds below, a warning fails the build, so none slips in
+# unseen; a plain `pip install .` leaves warnings as warnings.
 CMAKE_BUILD_PARALLEL_LEVEL="$JOBS" python3 -m pip install -v --disable-pip-version-check \
-    --no-build-isolation -C build-dir=build/release .
+    --no-build-isolation -C build-dir=build/release -C cmake.define.VDZ_WERROR=ON .
 # The Python tests drive one test-only helper built from the same objects.
 cmake --build build/release --target json_differential -j "$JOBS"
 
 step "C++ tests (debug, AddressSanitizer + UndefinedBehaviorSanitizer)"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVDZ_SANITIZE=ON \
-    -DVDZ_BUILD_TESTS=ON >/dev/null
+    -DVDZ_BUILD_TESTS=ON -DVDZ_WERROR=ON >/dev/null
 cmake --build build/sanitize -j "$JOBS"
 ctest --test-dir build/sanitize --output-on-failure -j "$JOBS"
 
@@ -47,7 +49,7 @@ full_rounds=$(( ${#fuzz_targets[@]} / JOBS * JOBS ))
 if [ ${#fuzz_targets[@]} -gt 0 ]; then
     step "fuzzing (${FUZZ_SECONDS}s per target, $JOBS at a time)"
     CXX=clang++ cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVDZ_FUZZ=ON \
-        -DVDZ_BUILD_TESTS=OFF >/dev/null
+        -DVDZ_BUILD_TESTS=OFF -DVDZ_WERROR=ON >/dev/null
     cmake --build build/fuzz -j "$JOBS"
     fuzz_target() {
         local name=$1 corpus=build/fuzz/corpus-$1

@@ -2,6 +2,8 @@
 // the first, so one set of types serves every import.
 #include "module/native_types.h"
 
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "module/card_pool_object.h"
@@ -12,38 +14,36 @@
 namespace vdz::py {
 namespace {
 
-PyType_Spec& spec_of(NativeClass native_class) {
-    switch (native_class) {
-        case NativeClass::Engine:
-            return engine_type_spec();
-        case NativeClass::UserData:
-            return user_data_type_spec();
-        case NativeClass::CardPool:
-            return card_pool_type_spec();
-    }
-    return engine_type_spec();
-}
+// One row per class, in the enumeration's order: a class's name, its
+// specification and its type object are found by the same index, so no
+// lookup has a path for a value outside the enumeration that another lacks.
+struct ClassRow {
+    const char* name;
+    PyType_Spec& (*spec)();
+    PyObject* type;
+};
 
-PyObject* type_objects[3] = {nullptr, nullptr, nullptr};
+ClassRow class_rows[] = {
+    {"NativeEngine", engine_type_spec, nullptr},
+    {"NativeUserData", user_data_type_spec, nullptr},
+    {"NativeCardPool", card_pool_type_spec, nullptr},
+};
+static_assert(static_cast<std::size_t>(NativeClass::CardPool) + 1 == std::size(class_rows));
+
+ClassRow& row_of(NativeClass native_class) {
+    return class_rows[static_cast<std::size_t>(native_class)];
+}
 
 }  // namespace
 
 const char* native_class_name(NativeClass native_class) {
-    switch (native_class) {
-        case NativeClass::Engine:
-            return "NativeEngine";
-        case NativeClass::UserData:
-            return "NativeUserData";
-        case NativeClass::CardPool:
-            return "NativeCardPool";
-    }
-    return "";
+    return row_of(native_class).name;
 }
 
 PyTypeObject* native_type(NativeClass native_class) {
-    PyObject*& type = type_objects[static_cast<int>(native_class)];
-    if (!type) type = PyType_FromSpec(&spec_of(native_class));
-    return reinterpret_cast<PyTypeObject*>(type);
+    ClassRow& row = row_of(native_class);
+    if (!row.type) row.type = PyType_FromSpec(&row.spec());
+    return reinterpret_cast<PyTypeObject*>(row.type);
 }
 
 PyObject* allocate_instance(PyTypeObject* type) {

@@ -1,5 +1,6 @@
 """The README's interface example runs as written after the README's own
-command that writes the sample region, so a reader can paste it."""
+command that writes the sample region, so a reader can paste it, and leaves
+no file open."""
 from pathlib import Path
 import re
 import shlex
@@ -19,7 +20,9 @@ def test_the_interface_example_runs_as_written(tmp_path):
     command = shlex.split(setup)
     subprocess.run([sys.executable, str(ROOT / command[1]), *command[2:]], cwd=tmp_path,
                    check=True)
-    run = subprocess.run([sys.executable, "-c", fence.group(1)], cwd=tmp_path,
-                         capture_output=True, text=True, timeout=120)
+    # An unclosed file is reported on stderr, not by the exit status.
+    run = subprocess.run([sys.executable, "-W", "error::ResourceWarning", "-c", fence.group(1)],
+                         cwd=tmp_path, capture_output=True, text=True, timeout=120)
     assert run.returncode == 0, run.stderr
+    assert run.stderr == ""
     assert run.stdout.startswith("cards [")
