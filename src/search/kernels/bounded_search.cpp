@@ -758,9 +758,9 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          std::nullopt,
                          {},
                          {},
-                         {}};
-    search.any_leader = context.final_chapter;
-    search.leader_character = final_leader_character(pool, context);
+                         {},
+                         context.final_chapter,
+                         final_leader_character(pool, context)};
     search.ceilings.emplace(pool, context, candidates, true);
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, *search.ceilings);
     search.maxima = table_maxima(table);
