@@ -175,7 +175,9 @@ TEST(FinalChapterRoads, EveryTargetAndLiveTypeListsTheBestDecksInTheirBestOrder)
                     {decks[i].score, card_set_key(pool_card_ids(pool), decks[i].slots)}));
                 // Listed in an order that gives its key, led as asked.
                 EXPECT_EQ(evaluate_deck_key(pool, context, decks[i].slots), decks[i].score);
-                if (leader) EXPECT_EQ(pool.character_id(decks[i].slots[0]), *leader);
+                if (leader) {
+                    EXPECT_EQ(pool.character_id(decks[i].slots[0]), *leader);
+                }
             }
         }
     }
