@@ -103,6 +103,7 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     ReachableBonuses reachable;
     if (!tiers) {
         store.single.emplace(limit, pool_card_ids(pool));
+        if (context.target == Target::BONUS) reachable = reachable_bonuses(pool, context);
     } else {
         // A tier no deck of the pool reaches stays empty: it is left out,
         // and a search left without tiers has nothing to look for.
@@ -154,6 +155,7 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     SearchNodeState state{pool,         context,
                           store,        deadline,
                           result.stats, make_bound_model(pool, context, suffix, reference)};
+    set_reachable_doubled_bonus(state.bounds, reachable.known, reachable.keys);
     state.force_scalar = force_scalar_enabled();
     state.max_steps = max_steps;
     set_slot_ranges(pool, state.bounds.fixed_layout, state);
