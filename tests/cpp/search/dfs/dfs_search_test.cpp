@@ -169,7 +169,17 @@ TEST(DfsSearch, HalfPercentBonusTiesEqualBruteForce) {
                 << "round " << round;
             continue;
         }
-        ASSERT_TRUE(equals_brute_force(pool, context, limit, decks_seen)) << "round " << round;
+        // The table of reached bonuses is learnt a few steps in, as a long
+        // search learns it, or at once.
+        TierSeeding learn_early;
+        learn_early.trial_steps = rng() % 40;
+        const SuffixTables suffix = build_suffix_tables(pool, context);
+        const SearchResult found = dfs_search(pool, context, suffix, limit, 0, {}, std::nullopt,
+                                              steady_search_clock(), learn_early);
+        decks_seen += found.decks.size();
+        ASSERT_TRUE(
+            test::same_ranking(pool, found.decks, test::all_decks_ranked(pool, context), limit))
+            << "round " << round;
     }
     EXPECT_GT(decks_seen, 100u);
 }
