@@ -180,6 +180,31 @@ u64 pack(u64 high, u64 low) {
 
 }  // namespace
 
+u64 doubled_bonus_bound(const BoundModel& m, u64 bonus) {
+    // A deck's doubled bonus h is at most 2 x `bonus` and is one of the
+    // values some deck of the pool reaches; so h is at most the largest such
+    // value not above 2 x `bonus`, which is what the table holds. The key's
+    // live-score half is still bounded on its own, so the packed key stays
+    // at least the deck's: where the high halves are equal, the low halves
+    // compare as before.
+    const u64 doubled = std::min<u64>(2 * bonus, UINT32_MAX);
+    const std::vector<u32>& reachable = m.reachable_doubled_bonus;
+    if (reachable.empty()) return doubled;
+    return doubled < reachable.size() ? reachable[doubled] : reachable.back();
+}
+
+void set_reachable_doubled_bonus(BoundModel& m, bool known, std::span<const u32> keys) {
+    m.reachable_doubled_bonus.clear();
+    if (!known || keys.empty()) return;
+    m.reachable_doubled_bonus.resize(usize{keys.back()} + 1);
+    usize next = 0;
+    for (u32 h = 0; h <= keys.back(); ++h) {
+        while (next < keys.size() && keys[next] <= h)
+            ++next;
+        m.reachable_doubled_bonus[h] = next == 0 ? h : keys[next - 1];
+    }
+}
+
 u64 general_bound_key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead,
                       u64 bonus, double coupled, const SlotSkills* slots) {
     const SuffixTables& t = *m.suffix;
@@ -200,10 +225,8 @@ u64 general_bound_key(const BoundModel& m, u64 power, const SkillValues& skills,
             return UINT64_MAX;  // no depth-first search ranks by these
     }
     const i64 score = live_score_bound(m, p, skills, lead, coupled, slots);
-    if (t.target == Target::BONUS) {
-        const u64 doubled = std::min<u64>(2 * bonus, UINT32_MAX);
-        return pack(doubled, static_cast<u64>(score));
-    }
+    if (t.target == Target::BONUS)
+        return pack(doubled_bonus_bound(m, bonus), static_cast<u64>(score));
     if (!m.has_event) return pack(static_cast<u64>(score), static_cast<u64>(score));
     return pack(event_points_bound(t, score, bonus), static_cast<u64>(score));
 }
@@ -310,7 +333,7 @@ u64 picked_key(const BoundModel& m, u64 power, const SkillValues& skills, u32 le
     }
     u64 key;
     if constexpr (BonusTarget) {
-        key = pack(std::min<u64>(2 * bonus, UINT32_MAX), static_cast<u64>(score));
+        key = pack(doubled_bonus_bound(m, bonus), static_cast<u64>(score));
     } else {
         key = m.has_event ? pack(event_points_bound(t, score, bonus), static_cast<u64>(score))
                           : pack(static_cast<u64>(score), static_cast<u64>(score));

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/types.h"
@@ -36,6 +37,14 @@ struct BoundModel {
     const SuffixTables* suffix = nullptr;
     u64 power_extra = 0;  // the honor power, when positive
     u32 bonus_extra = 0;  // World Bloom support and attribute bonus at most, percent
+    // Bonus target: by doubled bonus H from 0 to the largest some deck of
+    // the pool reaches, the largest doubled bonus at most H that some deck
+    // reaches (H where none does); empty where that is not known. Bounds
+    // reckon the bonus in whole percents rounded up card by card, so equal
+    // cards of a half-percent bonus all bound one step above every deck they
+    // make, and their keys' live scores are never compared (see
+    // `doubled_bonus_bound`).
+    std::vector<u32> reachable_doubled_bonus;
     bool has_event = false;
     // The first slot leads every deck, so its card's skill value bounds the
     // leader's once it is placed.
@@ -112,6 +121,14 @@ PartialSums child_sums(const BoundModel& m, const PartialSums& sums, u16 card);
 // to what each can resolve to in a deck of `open` more cards.
 PartialSums with_skill_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
                                 usize placed, usize open);
+
+// The high half of a bonus key, for a deck whose event bonus, extras
+// included, is at most `bonus` whole percent.
+u64 doubled_bonus_bound(const BoundModel& m, u64 bonus);
+
+// Fills `m.reachable_doubled_bonus` from the doubled bonuses some deck of the
+// search's pool reaches (ascending, distinct; `known` as the table says).
+void set_reachable_doubled_bonus(BoundModel& m, bool known, std::span<const u32> keys);
 
 // The key of a deck whose card powers sum to at most `power` (before the
 // honor power and the cap), whose skill values are bounded by `skills`, and

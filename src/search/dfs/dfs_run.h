@@ -31,6 +31,9 @@ struct TierStart {
     // The known decks the floors come from, best first: real decks of the
     // pool, which a run stopped at its deadline lists beside its own.
     std::vector<DeckEntry> known;
+    // One list ranked by bonus: the steps after which a run not ended by
+    // then learns the doubled bonuses its decks reach.
+    u64 bonus_reach_after = 16'384;
 };
 
 // One run's end: its result, and whether it stopped at its step limit

@@ -59,6 +59,11 @@ PartialSums root_sums(const BoundModel& m, u16 root) {
 
 }  // namespace
 
+void learn_reachable_bonuses(SearchNodeState& state) {
+    const ReachableBonuses reachable = reachable_bonuses(state.pool, state.context);
+    set_reachable_doubled_bonus(state.bounds, reachable.known, reachable.keys);
+}
+
 void DfsStore::record(const DeckEntry& deck) {
     if (single) {
         single->push(deck);
@@ -154,6 +159,11 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     SearchNodeState state{pool,         context,
                           store,        deadline,
                           result.stats, make_bound_model(pool, context, suffix, reference)};
+    if (tiers) {
+        set_reachable_doubled_bonus(state.bounds, reachable.known, reachable.keys);
+    } else if (context.target == Target::BONUS) {
+        state.bonus_reach_step = result.stats.nodes + std::max<u64>(start.bonus_reach_after, 1);
+    }
     state.force_scalar = force_scalar_enabled();
     state.max_steps = max_steps;
     set_slot_ranges(pool, state.bounds.fixed_layout, state);

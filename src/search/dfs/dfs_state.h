@@ -90,6 +90,12 @@ struct PairTaker {
     bool operator==(const PairTaker&) const = default;
 };
 
+struct SearchNodeState;
+
+// Sets `state.bounds`' table of the doubled bonuses some deck of the pool
+// reaches; bounds only fall by it, so a search may learn it at any step.
+void learn_reachable_bonuses(SearchNodeState& state);
+
 // Built once per search by the driver and passed by reference to every node.
 struct SearchNodeState {
     const CardPool& pool;
@@ -128,8 +134,13 @@ struct SearchNodeState {
     // Tiers filled by this search alone, which meets decks in ascending slot
     // order (no seeds, no leaders placed first).
     bool tiers_in_slot_order = false;
-    bool stop = false;          // deadline passed or `max_steps` taken; never cleared
-    u64 max_steps = ~u64{0};    // the steps after which the search gives up
+    bool stop = false;        // deadline passed or `max_steps` taken; never cleared
+    u64 max_steps = ~u64{0};  // the steps after which the search gives up
+    // One list ranked by bonus: the step at which a search not ended by then
+    // learns the doubled bonuses its decks reach (see
+    // `BoundModel::reachable_doubled_bonus`). Most such searches end sooner
+    // and never pay for the table.
+    u64 bonus_reach_step = ~u64{0};
     bool force_scalar = false;  // copy of the process-wide switch
     // Per depth, the positions whose cards may fill that slot: where the
     // slot holds a fixed card or character, the pool lists their cards
@@ -160,6 +171,8 @@ struct SearchNodeState {
     // where steps are counted.
     bool count_step() {
         ++stats.nodes;
+        if (stats.nodes == bonus_reach_step) [[unlikely]]
+            learn_reachable_bonuses(*this);
         if (deadline.step() || stats.nodes >= max_steps) stop = true;
         return stop;
     }

@@ -171,9 +171,12 @@ SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const S
     // The challenge lives' walk and the final chapter's leaders start from
     // their own; seeds given by the caller shape their one search.
     if (!tiers || context.final_chapter || !context.dominance_pruning || !seeds.empty() ||
-        !seeding_pays(pool, context, seeding) || listed(*tiers, limit) < seeding.min_listed)
+        !seeding_pays(pool, context, seeding) || listed(*tiers, limit) < seeding.min_listed) {
+        TierStart start;
+        start.bonus_reach_after = seeding.trial_steps;
         return run_dfs(pool, context, suffix, limit, deadline, std::move(seeds), tiers, ~u64{0},
-                       TierStart{});
+                       start);
+    }
     // 1. Trial.
     SearchRun trial = run_dfs(pool, context, suffix, limit, deadline, {}, tiers,
                               seeding.trial_steps, TierStart{});

@@ -15,7 +15,8 @@ namespace vdz {
 struct TierSeeding {
     // A tiered search that has not ended after this many steps is begun
     // again from floors: most requests end within it and run as they would,
-    // and a long one loses only these steps.
+    // and a long one loses only these steps. A search of one list ranked by
+    // bonus learns then which doubled bonuses its decks reach.
     u64 trial_steps = 16'384;
     // The most steps a seeding pass takes, its own seeding included. A pass
     // usually takes a fifth to a third of what it saves; one among many ties

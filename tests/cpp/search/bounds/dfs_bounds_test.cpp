@@ -127,6 +127,25 @@ TEST(DfsBounds, NeverBelowTheBestCompletion) {
 // over random partial decks and worst keys just below the best child's
 // best; half the pools rank by live score with cards of one skill and
 // bonus, so that power alone sets them apart and the floor cuts.
+// The high half of a bonus key falls to the largest doubled bonus some deck
+// reaches at or below twice the whole-percent bound: one above a reached
+// value stays on it, one below the least reached value stays itself, and one
+// past the largest falls to the largest. Unknown or empty: no change.
+TEST(DfsBounds, DoubledBonusFallsToTheLargestReachedBelow) {
+    BoundModel m;
+    const std::vector<u32> keys = {3, 405, 410};
+    set_reachable_doubled_bonus(m, true, keys);
+    const std::pair<u64, u64> cases[] = {{0, 0},     {1, 2},      {2, 3},
+                                         {202, 3},   {203, 405},  {204, 405},
+                                         {205, 410}, {9000, 410}, {u64{UINT32_MAX} * 4, 410}};
+    for (const auto& [bonus, doubled] : cases)
+        EXPECT_EQ(doubled_bonus_bound(m, bonus), doubled) << bonus;
+    set_reachable_doubled_bonus(m, false, keys);
+    EXPECT_EQ(doubled_bonus_bound(m, 203), 406u);
+    set_reachable_doubled_bonus(m, true, {});
+    EXPECT_EQ(doubled_bonus_bound(m, u64{UINT32_MAX}), u64{UINT32_MAX});
+}
+
 TEST(DfsBounds, ChildrenBelowThePowerFloorCannotBeatTheWorstKey) {
     std::mt19937 rng(17);
     usize cut = 0;

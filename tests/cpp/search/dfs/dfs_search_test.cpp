@@ -108,6 +108,82 @@ TEST(DfsSearch, EqualsBruteForceOnRandomPools) {
     EXPECT_GT(decks_seen, 100u);  // the oracle is not trivially empty
 }
 
+// Grown cards: many cards of a few half-percent bonuses (40.5 %, 39.5 %...),
+// whose whole-percent bounds all round up past every deck they make, so only
+// the doubled bonuses some deck reaches tell them apart; now and then a card
+// copied outright, a fixed card that caps the best bonus, a World Bloom
+// support list, tiers. The search keeps the brute force's ranking.
+TEST(DfsSearch, HalfPercentBonusTiesEqualBruteForce) {
+    std::mt19937 rng(131);
+    usize decks_seen = 0;
+    const u16 bonuses_x10[] = {405, 405, 395, 355, 250, 5};
+    for (int round = 0; round < 90; ++round) {
+        std::vector<TestCard> cards = test::random_cards(rng, 7 + rng() % 7);
+        // One bonus per card id: variants of a card share it, and so does a
+        // card copied outright under another id.
+        std::map<u16, u16> bonus_of;
+        for (usize i = 0; i < cards.size(); ++i) {
+            if (i > 0 && rng() % 3 == 0) {
+                const TestCard source = cards[rng() % i];
+                cards[i] = source;
+                cards[i].card_id = static_cast<u16>(500 + i);
+                bonus_of[cards[i].card_id] = bonus_of[source.card_id];
+                continue;
+            }
+            const u16 id = cards[i].card_id;
+            if (!bonus_of.count(id)) {
+                bonus_of[id] = bonuses_x10[rng() % 6];
+            }
+        }
+        for (TestCard& c : cards) {
+            c.base_x10 = bonus_of[c.card_id];
+            c.limited_x10 = 0;
+        }
+        SearchContext context = test::random_default_context(rng);
+        context.target = Target::BONUS;
+        if (context.event_kind == NO_EVENT_KIND) context.event_kind = 0;
+        if (rng() % 3 == 0) context.fixed_cards.push_back(cards[rng() % cards.size()].card_id);
+        if (rng() % 4 == 0) {
+            test::add_world_bloom_support(rng, cards, context);
+            sort_general_support(context);
+        }
+        test::put_fixed_first(cards, context);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 5;
+        if (round % 3 == 2) {
+            const auto ranked = test::all_decks_ranked(pool, context);
+            std::vector<i32> tiers;
+            for (const DeckEntry& deck : ranked)
+                if (rng() % 4 == 0) tiers.push_back(static_cast<i32>(deck.score >> 33));
+            const SearchResult found = dfs(pool, context, limit, 0, {}, tiers);
+            std::vector<DeckEntry> expected;
+            for (const i32 t : std::set<i32, std::greater<i32>>(tiers.begin(), tiers.end())) {
+                std::vector<DeckEntry> level;
+                for (const DeckEntry& deck : ranked)
+                    if (deck.score >> 32 == 2 * static_cast<u64>(t)) level.push_back(deck);
+                level = test::first_decks(level, limit);
+                expected.insert(expected.end(), level.begin(), level.end());
+            }
+            decks_seen += found.decks.size();
+            ASSERT_TRUE(test::same_ranking(pool, found.decks, expected, expected.size()))
+                << "round " << round;
+            continue;
+        }
+        // The table of reached bonuses is learnt a few steps in, as a long
+        // search learns it, or at once.
+        TierSeeding learn_early;
+        learn_early.trial_steps = rng() % 40;
+        const SuffixTables suffix = build_suffix_tables(pool, context);
+        const SearchResult found = dfs_search(pool, context, suffix, limit, 0, {}, std::nullopt,
+                                              steady_search_clock(), learn_early);
+        decks_seen += found.decks.size();
+        ASSERT_TRUE(
+            test::same_ranking(pool, found.decks, test::all_decks_ranked(pool, context), limit))
+            << "round " << round;
+    }
+    EXPECT_GT(decks_seen, 100u);
+}
+
 // Pools of every skill kind, where difference and unit-count skills resolve
 // by the deck's units and some cards carry a second unit: the bounds that
 // read a deck's unit shape keep the ranking of the brute force, with the
