@@ -5,9 +5,18 @@
 //   c   broad targets outside World Bloom: at most 10 per character
 //   d   power and skill targets: at most 10 per character by the target's key
 // and, only when more candidates remain than a pool holds, a last cut (a''
-// below) that ranks every unprotected card and lowers K until they fit.
+// below) that ranks every card but the fixed ones and lowers K until they fit.
 // Under a multi live score up lower bound, each character's card of the
 // largest skill value is protected through all of them.
+//
+// None of these cuts is exact: they rank cards by bonus, rarity and power,
+// not by what a card can add to a deck. What each one does guarantee is
+// that a request which had a deck keeps one: every character keeps at least
+// the distinct cards a deck may need of it (one, or a challenge live's five)
+// where it had them (a, a' and a'' give back the best they dropped; b, c
+// and d keep at least 19, 10 and 10 entries a character, and a card has at
+// most two), and a fixed character needs one card, so its cards are ranked
+// like any other's wherever a cap must bring the pool down.
 #include "pool/pool_trimming.h"
 
 #include <algorithm>
@@ -42,7 +51,7 @@ bool is_kept_by_count(const PoolCandidate& c, const PoolShape& shape) {
     return is_fixed_card(c, shape) || c.score_up_keeper;
 }
 
-// Protected in phases a, a' and d: a fixed card, a score up keeper, or a card
+// Protected in phases a and a': a fixed card, a score up keeper, or a card
 // of a fixed character.
 bool is_protected(const PoolCandidate& c, const PoolShape& shape) {
     return is_kept_by_count(c, shape) ||
@@ -62,6 +71,47 @@ void keep_flagged(std::vector<PoolCandidate>& candidates, const std::vector<u8>&
     candidates.resize(out);
 }
 
+// The ranking of phase a' and of the rescue that follows, best first: bonus (a
+// rarity-4 card without one counts as 1), then rarity, then weighted power.
+bool ranks_before(const PoolCandidate& a, const PoolCandidate& b) {
+    const auto ranked_bonus = [](const PoolCandidate& c) {
+        const u32 e = c.total_x10();
+        return (c.rarity > 3 && e == 0) ? u32{1} : e;
+    };
+    if (ranked_bonus(a) != ranked_bonus(b)) return ranked_bonus(a) > ranked_bonus(b);
+    if (a.rarity != b.rarity) return a.rarity > b.rarity;
+    return a.weighted_power() > b.weighted_power();
+}
+
+// Gives each character that the flags leave with fewer distinct card ids
+// than a deck may need of it its best dropped cards of other ids, by
+// `ranks_before`, until it has them or has no more. Variants of one card
+// share its id, so they count once.
+void keep_enough_per_character(const std::vector<PoolCandidate>& candidates, std::vector<u8>& keep,
+                               const PoolShape& shape) {
+    const usize needed = deck_cards_of_one_character(shape.live_type);
+    std::array<std::vector<u32>, CHARACTER_SLOTS> ids;
+    for (usize i = 0; i < candidates.size(); ++i) {
+        std::vector<u32>& list = ids[character_slot(candidates[i].character_id)];
+        if (keep[i] && std::find(list.begin(), list.end(), candidates[i].card_id) == list.end())
+            list.push_back(candidates[i].card_id);
+    }
+    std::vector<usize> dropped;
+    for (usize i = 0; i < candidates.size(); ++i)
+        if (!keep[i] && ids[character_slot(candidates[i].character_id)].size() < needed)
+            dropped.push_back(i);
+    std::stable_sort(dropped.begin(), dropped.end(),
+                     [&](usize a, usize b) { return ranks_before(candidates[a], candidates[b]); });
+    for (const usize i : dropped) {
+        std::vector<u32>& list = ids[character_slot(candidates[i].character_id)];
+        if (list.size() >= needed ||
+            std::find(list.begin(), list.end(), candidates[i].card_id) != list.end())
+            continue;
+        list.push_back(candidates[i].card_id);
+        keep[i] = 1;
+    }
+}
+
 // Phase a: the rarity and bonus condition. True when phase a' should follow.
 bool rarity_filter(std::vector<PoolCandidate>& candidates, const PoolShape& shape) {
     const bool broad_event = shape.world_bloom || shape.final_chapter;
@@ -73,36 +123,28 @@ bool rarity_filter(std::vector<PoolCandidate>& candidates, const PoolShape& shap
     std::vector<u8> keep(candidates.size());
     for (usize i = 0; i < candidates.size(); ++i)
         keep[i] = is_protected(candidates[i], shape) || meets(candidates[i]);
+    keep_enough_per_character(candidates, keep, shape);
     keep_flagged(candidates, keep);
     return true;
 }
 
-// Phase a': protected cards and, with `keep_high_bonus`, cards of 30 %
-// bonus or more stay; the others compete per character for `places` ranks
-// (bonus, rarity, weighted power).
+// Phase a': the candidates `always` keeps stay; the others compete per
+// character for `places` ranks (`ranks_before`), and each character keeps
+// at least the cards a deck may need of it.
+template <class Always>
 void rank_per_character(std::vector<PoolCandidate>& candidates, const PoolShape& shape,
-                        usize places, bool keep_high_bonus = true) {
-    const auto ranked_bonus = [](const PoolCandidate& c) {
-        const u32 e = c.total_x10();
-        return (c.rarity > 3 && e == 0) ? u32{1} : e;
-    };
-    // a beats b when it ranks strictly better.
-    const auto beats = [&](const PoolCandidate& a, const PoolCandidate& b) {
-        if (ranked_bonus(a) != ranked_bonus(b)) return ranked_bonus(a) > ranked_bonus(b);
-        if (a.rarity != b.rarity) return a.rarity > b.rarity;
-        return a.weighted_power() > b.weighted_power();
-    };
+                        usize places, Always always) {
     std::vector<u8> keep(candidates.size(), 0);
     std::array<std::vector<usize>, CHARACTER_SLOTS> ranked;
     for (usize i = 0; i < candidates.size(); ++i) {
         const PoolCandidate& c = candidates[i];
-        if (is_protected(c, shape) || (keep_high_bonus && c.total_x10() >= ALWAYS_KEPT_BONUS_X10)) {
+        if (always(c)) {
             keep[i] = 1;
             continue;
         }
         std::vector<usize>& list = ranked[character_slot(c.character_id)];
         usize place = 0;
-        while (place < list.size() && !beats(c, candidates[list[place]]))
+        while (place < list.size() && !ranks_before(c, candidates[list[place]]))
             ++place;
         if (place >= places) continue;
         if (list.size() == places) {
@@ -112,7 +154,17 @@ void rank_per_character(std::vector<PoolCandidate>& candidates, const PoolShape&
         list.insert(list.begin() + static_cast<std::ptrdiff_t>(place), i);
         keep[i] = 1;
     }
+    keep_enough_per_character(candidates, keep, shape);
     keep_flagged(candidates, keep);
+}
+
+// Phase a' as it follows phase a: protected cards and cards of 30 % bonus
+// or more stay unranked.
+void rank_after_rarity_filter(std::vector<PoolCandidate>& candidates, const PoolShape& shape,
+                              usize places) {
+    rank_per_character(candidates, shape, places, [&](const PoolCandidate& c) {
+        return is_protected(c, shape) || c.total_x10() >= ALWAYS_KEPT_BONUS_X10;
+    });
 }
 
 // Keeps, in the candidates' current order, every one `always` keeps and the
@@ -145,8 +197,10 @@ void keep_per_character(std::vector<PoolCandidate>& candidates, const PoolShape&
                              [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
 }
 
-// Phase d: by the target's own key, protected cards and the first 10 others
-// of each character. Card ids break the last ties, larger first.
+// Phase d: by the target's own key, fixed cards (and score up keepers) and
+// the first 10 others of each character. A fixed character is ranked like
+// the others: a deck holds one card of it, and its 10 best by the key stay.
+// Card ids break the last ties, larger first.
 void keep_best_by_key(std::vector<PoolCandidate>& candidates, const PoolShape& shape) {
     const bool ascending = shape.target == Target::POWER && shape.minimize;
     const auto key = [&](const PoolCandidate& c) -> i64 {
@@ -158,7 +212,7 @@ void keep_best_by_key(std::vector<PoolCandidate>& candidates, const PoolShape& s
         return a.card_id > b.card_id;
     });
     keep_first_per_character(candidates, KEY_CUT_PER_CHARACTER,
-                             [&](const PoolCandidate& c) { return is_protected(c, shape); });
+                             [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
 }
 
 // Marks, for each character, the candidate of the largest skill value: its
@@ -202,9 +256,9 @@ void trim_candidates(std::vector<PoolCandidate>& candidates, const PoolShape& sh
                               candidates.size() >= RARITY_FILTER_MIN;
     if (rarity_phase && rarity_filter(candidates, shape)) {
         if (candidates.size() >= RARITY_FILTER_MIN)
-            rank_per_character(candidates, shape, shape.final_chapter ? 16 : 6);
+            rank_after_rarity_filter(candidates, shape, shape.final_chapter ? 16 : 6);
     } else if (shape.prefiltered && candidates.size() >= RARITY_FILTER_MIN) {
-        rank_per_character(candidates, shape, 6);
+        rank_after_rarity_filter(candidates, shape, 6);
     }
     // b. Challenge lives.
     if (is_challenge(shape.live_type) && candidates.size() >= CHALLENGE_MIN)
@@ -217,14 +271,16 @@ void trim_candidates(std::vector<PoolCandidate>& candidates, const PoolShape& sh
     if (narrow_target(shape.target) && candidates.size() >= KEY_CUT_MIN)
         keep_best_by_key(candidates, shape);
     // a''. Still more than a pool holds (a large, well-levelled collection in
-    // the final chapter, where a' keeps every card of 30 % or more): rank
-    // those cards too, then take fewer places per character until the rest
-    // fits. Protected cards always stay; when they alone do not fit, the
-    // capacity check reports it. Requests that fit never reach this.
+    // the final chapter, where a' keeps every card of 30 % or more and every
+    // card of a fixed character): rank those cards too, then take fewer
+    // places per character until the rest fits. Fixed cards and score up
+    // keepers always stay, and each character keeps the cards a deck may
+    // need of it. Requests that fit never reach this.
     if (candidates.size() > CardPool::MAX_CARDS) {
         for (usize places = shape.final_chapter ? 16 : 6;; --places) {
             std::vector<PoolCandidate> ranked = candidates;
-            rank_per_character(ranked, shape, places, false);
+            rank_per_character(ranked, shape, places,
+                               [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
             if (ranked.size() <= CardPool::MAX_CARDS || places == 0) {
                 candidates = std::move(ranked);
                 break;
