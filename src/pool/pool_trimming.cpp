@@ -224,8 +224,9 @@ void keep_best_by_key(std::vector<PoolCandidate>& candidates, const PoolShape& s
 // up, the leader's value plus a fifth of the others', never falls when a
 // card's value rises, whichever card leads (the first slot, or the best
 // value). So when skills do not depend on the deck, swapping each card of a
-// deck that meets the bound, fixed cards and fixed characters' cards aside,
-// for its character's keeper gives a deck of the pool that meets it too, and
+// deck that meets the bound, fixed cards aside, for its character's keeper
+// gives a deck of the pool that meets it too (a fixed character's keeper is
+// of that character), and
 // the keepers of the five best characters reach the largest score up there
 // is. A skill that depends on the deck reaches its largest value only in
 // some decks; its card is kept for those.
