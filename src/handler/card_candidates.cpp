@@ -241,9 +241,9 @@ bool filter_candidates(std::vector<CardCandidate>& candidates, const RecommendOp
         return contains(o.fixed_cards, c.card.card_id) || fixed_character || meets_rule(c);
     };
     // A character the rule would leave fewer cards than a deck may need of
-    // it keeps them all, so no deck is lost here: the pool builder's
-    // per-character ranking chooses among them. Candidates here are one per
-    // card id.
+    // it keeps them all, so no deck is lost here: the pool builder, which
+    // knows their power, applies the rule again and gives such a character
+    // back its best cards. Candidates here are one per card id.
     const auto slot = [](const CardCandidate& c) {
         return static_cast<usize>(std::clamp(c.indexed->card.character_id, 0, MAX_CHARACTER_ID));
     };

@@ -5,7 +5,7 @@
 //   c   broad targets outside World Bloom: at most 10 per character
 //   d   power and skill targets: at most 10 per character by the target's key
 // and, only when more candidates remain than a pool holds, a last cut (a''
-// below) that ranks every card but the fixed ones and lowers K until they fit.
+// below) that ranks the rest and lowers K until they fit.
 // Under a multi live score up lower bound, each character's card of the
 // largest skill value is protected through all of them.
 //
@@ -15,12 +15,13 @@
 // the distinct cards a deck may need of it (one, or a challenge live's five)
 // where it had them (a, a' and a'' give back the best they dropped; b, c
 // and d keep at least 19, 10 and 10 entries a character, and a card has at
-// most two), and a fixed character needs one card, so its cards are ranked
-// like any other's wherever a cap must bring the pool down.
+// most two), and a fixed character, which a deck holds one card of, keeps
+// all its cards only while they leave room for the others.
 #include "pool/pool_trimming.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "pool/card_pool.h"
 
@@ -51,12 +52,47 @@ bool is_kept_by_count(const PoolCandidate& c, const PoolShape& shape) {
     return is_fixed_card(c, shape) || c.score_up_keeper;
 }
 
-// Protected in phases a and a': a fixed card, a score up keeper, or a card
-// of a fixed character.
-bool is_protected(const PoolCandidate& c, const PoolShape& shape) {
-    return is_kept_by_count(c, shape) ||
-           std::any_of(shape.fixed_characters.begin(), shape.fixed_characters.end(),
+bool of_fixed_character(const PoolCandidate& c, const PoolShape& shape) {
+    return std::any_of(shape.fixed_characters.begin(), shape.fixed_characters.end(),
                        [&](i32 id) { return id == i32{c.character_id}; });
+}
+
+// Protected in phases a and a', and in phase d and the last cut while the
+// pool has room: a fixed card, a score up keeper, or a card of a fixed
+// character.
+bool is_protected(const PoolCandidate& c, const PoolShape& shape) {
+    return is_kept_by_count(c, shape) || of_fixed_character(c, shape);
+}
+
+// The most places each fixed character may keep so that the candidates fit
+// a pool, when those `always` keeps stay and every other character keeps
+// `others` (all of a fixed character's when they fit). Counts entries, as
+// the per-character cuts do.
+template <class Always>
+usize fixed_character_places(const std::vector<PoolCandidate>& candidates, const PoolShape& shape,
+                             usize others, Always always) {
+    std::array<usize, CHARACTER_SLOTS> ranked{};
+    std::array<bool, CHARACTER_SLOTS> fixed{};
+    usize kept = 0;
+    for (const PoolCandidate& c : candidates) {
+        if (always(c)) {
+            ++kept;
+            continue;
+        }
+        ++ranked[character_slot(c.character_id)];
+        fixed[character_slot(c.character_id)] = of_fixed_character(c, shape);
+    }
+    usize places = 0;
+    for (usize s = 0; s < CHARACTER_SLOTS; ++s) {
+        if (fixed[s]) places = std::max(places, ranked[s]);
+        if (!fixed[s]) kept += std::min(ranked[s], others);
+    }
+    for (;; --places) {
+        usize total = kept;
+        for (usize s = 0; s < CHARACTER_SLOTS; ++s)
+            if (fixed[s]) total += std::min(ranked[s], places);
+        if (total <= CardPool::MAX_CARDS || places == 0) return places;
+    }
 }
 
 bool narrow_target(Target target) {
@@ -112,28 +148,31 @@ void keep_enough_per_character(const std::vector<PoolCandidate>& candidates, std
     }
 }
 
-// Phase a: the rarity and bonus condition. True when phase a' should follow.
-bool rarity_filter(std::vector<PoolCandidate>& candidates, const PoolShape& shape) {
+// Phase a: the rarity and bonus condition. Returns how many candidates the
+// condition kept, those given back to characters short of cards aside, or
+// nothing when no candidate meets it (and none is removed).
+std::optional<usize> rarity_filter(std::vector<PoolCandidate>& candidates, const PoolShape& shape) {
     const bool broad_event = shape.world_bloom || shape.final_chapter;
     const auto meets = [&](const PoolCandidate& c) {
         if (broad_event) return c.rarity > 2 || c.total_x10() > 0;
         return c.rarity > 3 || (c.total_x10() > 0 && c.character_bonus && c.attribute_bonus);
     };
-    if (std::none_of(candidates.begin(), candidates.end(), meets)) return false;
+    if (std::none_of(candidates.begin(), candidates.end(), meets)) return std::nullopt;
     std::vector<u8> keep(candidates.size());
     for (usize i = 0; i < candidates.size(); ++i)
         keep[i] = is_protected(candidates[i], shape) || meets(candidates[i]);
+    const auto kept = static_cast<usize>(std::count(keep.begin(), keep.end(), u8{1}));
     keep_enough_per_character(candidates, keep, shape);
     keep_flagged(candidates, keep);
-    return true;
+    return kept;
 }
 
 // Phase a': the candidates `always` keeps stay; the others compete per
-// character for `places` ranks (`ranks_before`), and each character keeps
-// at least the cards a deck may need of it.
-template <class Always>
+// character for `places_of` ranks (`ranks_before`), and each character
+// keeps at least the cards a deck may need of it.
+template <class PlacesOf, class Always>
 void rank_per_character(std::vector<PoolCandidate>& candidates, const PoolShape& shape,
-                        usize places, Always always) {
+                        PlacesOf places_of, Always always) {
     std::vector<u8> keep(candidates.size(), 0);
     std::array<std::vector<usize>, CHARACTER_SLOTS> ranked;
     for (usize i = 0; i < candidates.size(); ++i) {
@@ -143,6 +182,7 @@ void rank_per_character(std::vector<PoolCandidate>& candidates, const PoolShape&
             continue;
         }
         std::vector<usize>& list = ranked[character_slot(c.character_id)];
+        const usize places = places_of(c);
         usize place = 0;
         while (place < list.size() && !ranks_before(c, candidates[list[place]]))
             ++place;
@@ -162,15 +202,17 @@ void rank_per_character(std::vector<PoolCandidate>& candidates, const PoolShape&
 // or more stay unranked.
 void rank_after_rarity_filter(std::vector<PoolCandidate>& candidates, const PoolShape& shape,
                               usize places) {
-    rank_per_character(candidates, shape, places, [&](const PoolCandidate& c) {
-        return is_protected(c, shape) || c.total_x10() >= ALWAYS_KEPT_BONUS_X10;
-    });
+    rank_per_character(
+        candidates, shape, [&](const PoolCandidate&) { return places; },
+        [&](const PoolCandidate& c) {
+            return is_protected(c, shape) || c.total_x10() >= ALWAYS_KEPT_BONUS_X10;
+        });
 }
 
 // Keeps, in the candidates' current order, every one `always` keeps and the
-// first `per_character` others of each character.
-template <class Always>
-void keep_first_per_character(std::vector<PoolCandidate>& candidates, usize per_character,
+// first `places_of` others of each character.
+template <class PlacesOf, class Always>
+void keep_first_per_character(std::vector<PoolCandidate>& candidates, PlacesOf places_of,
                               Always always) {
     std::array<usize, CHARACTER_SLOTS> taken{};
     std::vector<u8> keep(candidates.size(), 0);
@@ -178,7 +220,7 @@ void keep_first_per_character(std::vector<PoolCandidate>& candidates, usize per_
         const PoolCandidate& c = candidates[i];
         if (always(c)) {
             keep[i] = 1;
-        } else if (taken[character_slot(c.character_id)] < per_character) {
+        } else if (taken[character_slot(c.character_id)] < places_of(c)) {
             ++taken[character_slot(c.character_id)];
             keep[i] = 1;
         }
@@ -193,14 +235,16 @@ void keep_per_character(std::vector<PoolCandidate>& candidates, const PoolShape&
     builder_stable_sort(candidates, [](const PoolCandidate& a, const PoolCandidate& b) {
         return a.weighted_power() > b.weighted_power();
     });
-    keep_first_per_character(candidates, per_character,
-                             [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
+    keep_first_per_character(
+        candidates, [&](const PoolCandidate&) { return per_character; },
+        [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
 }
 
-// Phase d: by the target's own key, fixed cards (and score up keepers) and
-// the first 10 others of each character. A fixed character is ranked like
-// the others: a deck holds one card of it, and its 10 best by the key stay.
-// Card ids break the last ties, larger first.
+// Phase d: by the target's own key, fixed cards, score up keepers and the
+// first 10 others of each character; a fixed character keeps all its cards
+// when they fit the pool beside those, and otherwise (a deck holds one card
+// of it) its best by the key, as many as there is room for. Card ids break
+// the last ties, larger first.
 void keep_best_by_key(std::vector<PoolCandidate>& candidates, const PoolShape& shape) {
     const bool ascending = shape.target == Target::POWER && shape.minimize;
     const auto key = [&](const PoolCandidate& c) -> i64 {
@@ -211,8 +255,15 @@ void keep_best_by_key(std::vector<PoolCandidate>& candidates, const PoolShape& s
         if (a.rarity != b.rarity) return ascending ? a.rarity < b.rarity : a.rarity > b.rarity;
         return a.card_id > b.card_id;
     });
-    keep_first_per_character(candidates, KEY_CUT_PER_CHARACTER,
-                             [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
+    const auto kept_by_count = [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); };
+    const usize fixed_places =
+        fixed_character_places(candidates, shape, KEY_CUT_PER_CHARACTER, kept_by_count);
+    keep_first_per_character(
+        candidates,
+        [&](const PoolCandidate& c) {
+            return of_fixed_character(c, shape) ? fixed_places : KEY_CUT_PER_CHARACTER;
+        },
+        kept_by_count);
 }
 
 // Marks, for each character, the candidate of the largest skill value: its
@@ -250,16 +301,22 @@ void mark_score_up_keepers(std::vector<PoolCandidate>& candidates) {
 void trim_candidates(std::vector<PoolCandidate>& candidates, const PoolShape& shape) {
     if (shape.score_up_bound) mark_score_up_keepers(candidates);
     // a, a'. The rarity filter runs for events the card power step left
-    // alone; the per-character ranking follows it, or runs alone after that
-    // step's own thinning.
+    // alone; the per-character ranking follows it when the filter's own
+    // cards are many. After that step's own thinning, by the same rule, the
+    // filter only cuts the characters the step left whole for want of cards
+    // a deck may need (it could not rank them by power), and the ranking
+    // runs as it would have without them.
     const bool rarity_phase = shape.has_event && !shape.prefiltered &&
                               !narrow_target(shape.target) &&
                               candidates.size() >= RARITY_FILTER_MIN;
-    if (rarity_phase && rarity_filter(candidates, shape)) {
-        if (candidates.size() >= RARITY_FILTER_MIN)
+    if (rarity_phase) {
+        const std::optional<usize> kept = rarity_filter(candidates, shape);
+        if (kept && *kept >= RARITY_FILTER_MIN)
             rank_after_rarity_filter(candidates, shape, shape.final_chapter ? 16 : 6);
-    } else if (shape.prefiltered && candidates.size() >= RARITY_FILTER_MIN) {
-        rank_after_rarity_filter(candidates, shape, 6);
+    } else if (shape.prefiltered) {
+        const std::optional<usize> kept = rarity_filter(candidates, shape);
+        if (kept.value_or(candidates.size()) >= RARITY_FILTER_MIN)
+            rank_after_rarity_filter(candidates, shape, 6);
     }
     // b. Challenge lives.
     if (is_challenge(shape.live_type) && candidates.size() >= CHALLENGE_MIN)
@@ -272,21 +329,36 @@ void trim_candidates(std::vector<PoolCandidate>& candidates, const PoolShape& sh
     if (narrow_target(shape.target) && candidates.size() >= KEY_CUT_MIN)
         keep_best_by_key(candidates, shape);
     // a''. Still more than a pool holds (a large, well-levelled collection in
-    // the final chapter, where a' keeps every card of 30 % or more and every
-    // card of a fixed character): rank those cards too, then take fewer
-    // places per character until the rest fits. Fixed cards and score up
-    // keepers always stay, and each character keeps the cards a deck may
-    // need of it. Requests that fit never reach this.
+    // the final chapter, where a' keeps every card of 30 % or more): rank
+    // those cards too, then take fewer places per character, down to one,
+    // until the rest fits. Protected cards stay while they leave room for a
+    // card of every other character; when they do not, a fixed character
+    // (a deck holds one card of it) keeps its best, as many as fit beside
+    // that one card of every other. Fixed cards and score up keepers always
+    // stay. Requests that fit never reach this.
     if (candidates.size() > CardPool::MAX_CARDS) {
-        for (usize places = shape.final_chapter ? 16 : 6;; --places) {
-            std::vector<PoolCandidate> ranked = candidates;
-            rank_per_character(ranked, shape, places,
-                               [&](const PoolCandidate& c) { return is_kept_by_count(c, shape); });
-            if (ranked.size() <= CardPool::MAX_CARDS || places == 0) {
-                candidates = std::move(ranked);
-                break;
-            }
+        std::vector<PoolCandidate> ranked;
+        for (usize places = shape.final_chapter ? 16 : 6; places >= 1; --places) {
+            ranked = candidates;
+            rank_per_character(
+                ranked, shape, [&](const PoolCandidate&) { return places; },
+                [&](const PoolCandidate& c) { return is_protected(c, shape); });
+            if (ranked.size() <= CardPool::MAX_CARDS) break;
         }
+        if (ranked.size() > CardPool::MAX_CARDS) {
+            const auto kept_by_count = [&](const PoolCandidate& c) {
+                return is_kept_by_count(c, shape);
+            };
+            const usize fixed_places = fixed_character_places(candidates, shape, 1, kept_by_count);
+            ranked = candidates;
+            rank_per_character(
+                ranked, shape,
+                [&](const PoolCandidate& c) {
+                    return of_fixed_character(c, shape) ? fixed_places : usize{1};
+                },
+                kept_by_count);
+        }
+        candidates = std::move(ranked);
     }
 }
 

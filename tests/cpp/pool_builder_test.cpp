@@ -104,23 +104,21 @@ TEST(PoolTrimming, ChallengeCapKeepsNineteenBestPerCharacterAndFixedCardsBeyond)
     EXPECT_EQ(candidates.back().card_id, 100u);
 }
 
-TEST(PoolTrimming, PowerCutRanksFixedCharactersAndOrdersAscendingWhenMinimizing) {
+TEST(PoolTrimming, PowerCutKeepsProtectedAndOrdersAscendingWhenMinimizing) {
     auto candidates = spread(520);
     PoolShape shape;
     shape.target = Target::POWER;
     shape.minimize = true;
     shape.fixed_characters = {3};
     trim_candidates(candidates, shape);
-    // 26 characters x 10: a fixed character keeps its 10 best by the key.
-    EXPECT_EQ(candidates.size(), 260u);
+    // 25 characters x 10 + every card of character 3 (20 of them): they fit.
+    EXPECT_EQ(candidates.size(), 250u + 20u);
     EXPECT_EQ(candidates.front().power, 10000);  // weakest first
-    for (const PoolCandidate& c : candidates)
-        if (c.character_id == 3) EXPECT_LT(c.power, 10000 + 10 * 26) << c.card_id;
 }
 
 TEST(PoolTrimming, PowerAndSkillCutsOfFourLargeFixedCharactersKeepAFifthCharacter) {
     // Four fixed characters of 150 cards each, 20 cards of every other one:
-    // all fixed characters' cards alone would fill the pool.
+    // all fixed characters' cards beside 10 of every other would overflow.
     std::vector<PoolCandidate> candidates;
     u32 id = 1;
     for (u8 ch = 1; ch <= 26; ++ch)
@@ -135,14 +133,15 @@ TEST(PoolTrimming, PowerAndSkillCutsOfFourLargeFixedCharactersKeepAFifthCharacte
         shape.fixed_cards = {5};  // character 1's weakest card stays
         auto kept = candidates;
         trim_candidates(kept, shape);
-        EXPECT_EQ(kept.size(), 26u * 10 + 1);
+        // 22 x 10 and the fixed card leave room for 72 of each fixed character.
+        EXPECT_EQ(kept.size(), 22u * 10 + 1 + 4 * 72);
         std::array<usize, 27> counts{};
         for (const PoolCandidate& c : kept)
             ++counts[c.character_id];
-        EXPECT_EQ(counts[1], 11u);
+        EXPECT_EQ(counts[1], 73u);
         for (u8 ch = 2; ch <= 26; ++ch)
-            EXPECT_EQ(counts[ch], 10u) << int{ch};
-        // Each fixed character's 10 best by the target's key.
+            EXPECT_EQ(counts[ch], ch <= 4 ? 72u : 10u) << int{ch};
+        // Each fixed character's best by the target's key.
         for (u8 ch = 1; ch <= 4; ++ch) {
             std::vector<i64> all, best;
             for (const PoolCandidate& c : candidates)
@@ -153,7 +152,7 @@ TEST(PoolTrimming, PowerAndSkillCutsOfFourLargeFixedCharactersKeepAFifthCharacte
                     best.push_back(target == Target::POWER ? c.power : c.skill_value);
             std::sort(all.rbegin(), all.rend());
             std::sort(best.rbegin(), best.rend());
-            EXPECT_EQ(best, std::vector<i64>(all.begin(), all.begin() + 10)) << int{ch};
+            EXPECT_EQ(best, std::vector<i64>(all.begin(), all.begin() + 72)) << int{ch};
         }
     }
 }
@@ -198,6 +197,14 @@ TEST(PoolTrimming, EachCharacterKeepsTheCardsADeckMayNeed) {
          LiveType::CHALLENGE,
          false,
          false,
+         concat({two_variants(4, 18, 1, 4), two_variants(30, 18, 101, 3)}),
+         18,
+         {1, 2, 3, 4, 130}},
+        // The card power step left the character whole: the rule applies here.
+        {"challenge, a character the card power step left whole",
+         LiveType::CHALLENGE,
+         false,
+         true,
          concat({two_variants(4, 18, 1, 4), two_variants(30, 18, 101, 3)}),
          18,
          {1, 2, 3, 4, 130}},
@@ -309,13 +316,15 @@ TEST(PoolTrimming, MoreThanAPoolHoldsRanksHighBonusesAndLowersK) {
         const char* name;
         std::vector<i32> fixed_characters;
         u32 fixed_cards_each;  // cards of each fixed character
-        usize kept;
-        usize per_character;
+        usize per_fixed_character;
+        usize per_other_character;
     };
     const Case cases[] = {
-        {"26 x 25 cards: 16 per character", {}, 25, 26 * 16, 16},
-        // A fixed character needs one card: its cards are ranked too.
-        {"three fixed characters of 180: 16 per character", {1, 2, 3}, 180, 26 * 16, 16},
+        {"26 x 25 cards: 16 per character", {}, 25, 16, 16},
+        {"three fixed characters of 160: one per other character", {1, 2, 3}, 160, 160, 1},
+        // A deck holds one card of a fixed character: it keeps its best
+        // beside one card of every other character.
+        {"the fixed characters alone exceed the pool", {1, 2, 3}, 180, 163, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,17 +337,22 @@ TEST(PoolTrimming, MoreThanAPoolHoldsRanksHighBonusesAndLowersK) {
         std::vector<PoolCandidate> candidates = final_chapter_cards(per_character);
         shape.fixed_characters = c.fixed_characters;
         trim_candidates(candidates, shape);
-        EXPECT_EQ(candidates.size(), c.kept);
         std::array<usize, 27> counts{};
-        u32 worst_bonus = 0xFFFF;
+        std::array<u32, 27> worst_bonus{};
+        worst_bonus.fill(0xFFFF);
         for (const PoolCandidate& k : candidates) {
             ++counts[k.character_id];
-            if (k.character_id > 3) worst_bonus = std::min(worst_bonus, k.total_x10());
+            worst_bonus[k.character_id] = std::min(worst_bonus[k.character_id], k.total_x10());
         }
-        for (u8 ch = 1; ch <= 26; ++ch)
-            EXPECT_EQ(counts[ch], c.per_character);
+        EXPECT_LE(candidates.size(), CardPool::MAX_CARDS);
         // Each character keeps its best bonuses.
-        EXPECT_EQ(worst_bonus, 300 + 25 - c.per_character);
+        for (u8 ch = 1; ch <= 26; ++ch) {
+            const bool fixed = ch <= c.fixed_characters.size();
+            const usize expected = fixed ? c.per_fixed_character : c.per_other_character;
+            const u32 cards = fixed ? c.fixed_cards_each : 25;
+            EXPECT_EQ(counts[ch], expected) << int{ch};
+            EXPECT_EQ(worst_bonus[ch], 300 + cards - expected) << int{ch};
+        }
     }
     // A request that fits is left as a' leaves it: every card of 30 % stays.
     std::vector<PoolCandidate> fits = final_chapter_cards({{1, 300}, {2, 200}, {3, 12}});

@@ -158,8 +158,8 @@ def test_preparation_errors_are_runtime_errors(region, case, cards, options, mes
 
 
 def test_a_fixed_characters_own_cards_are_ranked_to_fit_the_pool(region):
-    # More cards than the masks hold are cut per character, a fixed
-    # character's too: a deck holds one card of it.
+    # More cards than the masks hold are cut per character, and a fixed
+    # character's too when they alone fill the pool: a deck holds one card of it.
     model = next(c for c in region.cards if c["id"] == region.plain(1)[0])
     crowd = [{**model, "id": 20_000 + k} for k in range(513)]
     tables = {p.name: p.read_text() for p in region.masterdata.glob("*.json")}
@@ -167,7 +167,7 @@ def test_a_fixed_characters_own_cards_are_ranked_to_fit_the_pool(region):
     engine = NativeEngine()
     engine.update_masterdata_from_strings(tables, REGION)
     options = {"eventType": "world_bloom", "fixedCharacters": [1]}
-    assert engine.build_pool(REGION, json.dumps(options), player([c["id"] for c in crowd])).card_count == 6
+    assert engine.build_pool(REGION, json.dumps(options), player([c["id"] for c in crowd])).card_count == 512
 
 
 OPTION_ERRORS = [
