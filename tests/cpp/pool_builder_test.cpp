@@ -174,6 +174,12 @@ TEST(PoolTrimming, EachCharacterKeepsTheCardsADeckMayNeed) {
             out.insert(out.end(), part.begin(), part.end());
         return out;
     };
+    // Of character 18: four rarity-4 cards, then 30 of rarity 3.
+    const auto few_strong = concat({two_variants(4, 18, 1, 4), two_variants(30, 18, 101, 3)});
+    // Four characters of rarity-4 cards, and character 5 of rarity 2 only.
+    const auto low_fifth =
+        concat({two_variants(10, 1, 1, 4), two_variants(10, 2, 101, 4), two_variants(10, 3, 201, 4),
+                two_variants(10, 4, 301, 4), two_variants(3, 5, 401, 2)});
     struct Case {
         const char* name;
         LiveType live_type;
@@ -183,39 +189,26 @@ TEST(PoolTrimming, EachCharacterKeepsTheCardsADeckMayNeed) {
         u8 character;           // the character that a cut would leave short
         std::vector<u32> kept;  // its card ids kept, ascending
     };
+    const LiveType challenge = LiveType::CHALLENGE;
     const Case cases[] = {
         // a' keeps six entries: three cards, and a challenge deck needs five.
         {"challenge after the card power step's thinning",
-         LiveType::CHALLENGE,
+         challenge,
          false,
          true,
          two_variants(30, 18, 1, 4),
          18,
          {26, 27, 28, 29, 30}},
         // The rarity filter leaves four rarity-4 cards; the best rarity-3 one joins.
-        {"challenge, rarity filter",
-         LiveType::CHALLENGE,
-         false,
-         false,
-         concat({two_variants(4, 18, 1, 4), two_variants(30, 18, 101, 3)}),
-         18,
-         {1, 2, 3, 4, 130}},
+        {"challenge, rarity filter", challenge, false, false, few_strong, 18, {1, 2, 3, 4, 130}},
         // The card power step left the character whole: the rule applies here.
-        {"challenge, a character the card power step left whole",
-         LiveType::CHALLENGE,
-         false,
-         true,
-         concat({two_variants(4, 18, 1, 4), two_variants(30, 18, 101, 3)}),
-         18,
-         {1, 2, 3, 4, 130}},
+        {"challenge, left whole before", challenge, false, true, few_strong, 18, {1, 2, 3, 4, 130}},
         // A World Bloom filter drops every rarity-2 card without a bonus.
         {"multi, a character of rarity-2 cards only",
          LiveType::MULTI,
          true,
          false,
-         concat({two_variants(10, 1, 1, 4), two_variants(10, 2, 101, 4),
-                 two_variants(10, 3, 201, 4), two_variants(10, 4, 301, 4),
-                 two_variants(3, 5, 401, 2)}),
+         low_fifth,
          5,
          {403}},
     };
