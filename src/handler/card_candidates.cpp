@@ -2,6 +2,7 @@
 #include "handler/card_candidates.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <unordered_set>
 
@@ -233,12 +234,24 @@ bool filter_candidates(std::vector<CardCandidate>& candidates, const RecommendOp
     if (candidates.size() < THINNING_MIN ||
         std::none_of(candidates.begin(), candidates.end(), meets_rule))
         return false;
-    drop([&](const CardCandidate& c) {
+    const auto kept = [&](const CardCandidate& c) {
         const bool fixed_character =
             std::find(o.fixed_characters.begin(), o.fixed_characters.end(),
                       c.indexed->card.character_id) != o.fixed_characters.end();
-        return !(contains(o.fixed_cards, c.card.card_id) || fixed_character || meets_rule(c));
-    });
+        return contains(o.fixed_cards, c.card.card_id) || fixed_character || meets_rule(c);
+    };
+    // A character the rule would leave fewer cards than a deck may need of
+    // it keeps them all, so no deck is lost here: the pool builder, which
+    // knows their power, applies the rule again and gives such a character
+    // back its best cards. Candidates here are one per card id.
+    const auto slot = [](const CardCandidate& c) {
+        return static_cast<usize>(std::clamp(c.indexed->card.character_id, 0, MAX_CHARACTER_ID));
+    };
+    std::array<usize, MAX_CHARACTER_ID + 1> kept_per_character{};
+    for (const CardCandidate& c : candidates)
+        if (kept(c)) ++kept_per_character[slot(c)];
+    const usize needed = deck_cards_of_one_character(o.live_type);
+    drop([&](const CardCandidate& c) { return !kept(c) && kept_per_character[slot(c)] >= needed; });
     return true;
 }
 

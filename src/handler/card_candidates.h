@@ -78,7 +78,8 @@ bool card_passes_filters(const RecommendOptions& options, const std::optional<Ev
                          const CardCandidate& candidate);
 
 // Filters and thins the candidates. Returns whether the event's cards were
-// thinned (the pool builder then skips its own rarity filter).
+// thinned (the pool builder then runs its rarity filter only to cut the
+// characters left whole here, and ranks the rest).
 bool filter_candidates(std::vector<CardCandidate>& candidates, const RecommendOptions& options,
                        const std::optional<EventContext>& event);
 

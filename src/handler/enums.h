@@ -55,6 +55,14 @@ inline bool is_challenge(LiveType live_type) {
     return live_type == LiveType::CHALLENGE || live_type == LiveType::CHALLENGE_AUTO;
 }
 
+// The distinct cards of one character that a deck may need: a challenge
+// live's deck may be all one character's, every other deck holds one card
+// of each. A filter that leaves a character fewer (of those it had) can take
+// away every deck.
+inline usize deck_cards_of_one_character(LiveType live_type) {
+    return is_challenge(live_type) ? 5 : 1;
+}
+
 // Each reader trims Unicode white space, folds ASCII case and compares with
 // its accepted texts; no match (the empty text included) gives none.
 std::optional<LiveType> parse_live_type(std::string_view text);

@@ -29,8 +29,10 @@ struct PoolShape {
 
 // Runs phases a, a', b, c and d in order on `candidates`; when more than a
 // pool's capacity remain, a last per-character ranking with fewer places
-// brings them down to it, protected cards aside. Under a score up lower
-// bound, each character's card of the largest skill value is protected too.
+// brings them down to it, fixed cards aside. Under a score up lower bound,
+// each character's card of the largest skill value is kept too. No phase
+// leaves a character fewer distinct cards than a deck may need of it, where
+// it had them.
 void trim_candidates(std::vector<PoolCandidate>& candidates, const PoolShape& shape);
 
 }  // namespace vdz

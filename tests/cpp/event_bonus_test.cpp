@@ -154,15 +154,32 @@ TEST(EventBonus, LaterCharactersAndRepeatedCardsDropOut) {
     EXPECT_EQ(out->cards[1].candidate.card.level, 9u);
 }
 
-TEST(EventBonus, ThinningNeedsFiftyOneCandidatesAndOneRarityFour) {
-    for (const i32 count : {50, 51}) {
+TEST(EventBonus, ThinningNeedsFiftyOneCandidatesAndKeepsACardOfEachCharacter) {
+    struct Case {
+        i32 count;        // cards, dealt over the 26 characters in turn
+        i32 rarity_four;  // cards 1..rarity_four are of rarity 4, the rest 2
+        LiveType live_type;
+        usize kept;
+    };
+    const Case cases[] = {
+        {50, 26, LiveType::MULTI, 50},  // too few to thin
+        {51, 26, LiveType::MULTI, 26},  // one rarity-4 card per character
+        {51, 1, LiveType::MULTI, 50},   // only card 1's character drops a card
+        {51, 25, LiveType::MULTI, 26},  // character 1 has none of rarity 4: its one card stays
+        // A challenge deck may take five cards of one character: a
+        // character with fewer of rarity 4 keeps all of its own.
+        {60, 26, LiveType::CHALLENGE, 60},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << k.count << " " << k.rarity_four);
         PrepFixture f;
-        for (i32 id = 1; id <= count; ++id)
-            f.add_card(id, id % 26 + 1, id == 7 ? 4 : 2);
+        for (i32 id = 1; id <= k.count; ++id)
+            f.add_card(id, id % 26 + 1, id <= k.rarity_four ? 4 : 2);
         f.master.events = {{90, "marathon"}};
         RecommendOptions options;
         options.event_id = 90;
-        EXPECT_EQ(candidates(f, options).size(), count == 50 ? 50u : 1u) << count;
+        options.live_type = k.live_type;
+        EXPECT_EQ(candidates(f, options).size(), k.kept);
     }
 }
 

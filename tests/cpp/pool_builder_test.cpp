@@ -31,6 +31,13 @@ std::vector<PoolCandidate> spread(usize n, i32 rarity = 4) {
     return out;
 }
 
+// The same candidates dealt over the first `characters` characters instead.
+std::vector<PoolCandidate> over_characters(std::vector<PoolCandidate> candidates, u32 characters) {
+    for (PoolCandidate& c : candidates)
+        c.character_id = static_cast<u8>((c.card_id - 1) % characters + 1);
+    return candidates;
+}
+
 usize max_per_character(const std::vector<PoolCandidate>& candidates) {
     std::array<usize, 27> counts{};
     for (const auto& c : candidates)
@@ -104,9 +111,124 @@ TEST(PoolTrimming, PowerCutKeepsProtectedAndOrdersAscendingWhenMinimizing) {
     shape.minimize = true;
     shape.fixed_characters = {3};
     trim_candidates(candidates, shape);
-    // 25 characters x 10 + every card of character 3 (20 of them).
+    // 25 characters x 10 + every card of character 3 (20 of them): they fit.
     EXPECT_EQ(candidates.size(), 250u + 20u);
     EXPECT_EQ(candidates.front().power, 10000);  // weakest first
+}
+
+TEST(PoolTrimming, PowerAndSkillCutsOfFourLargeFixedCharactersKeepAFifthCharacter) {
+    // Four fixed characters of 150 cards each, 20 cards of every other one:
+    // all fixed characters' cards beside 10 of every other would overflow.
+    std::vector<PoolCandidate> candidates;
+    u32 id = 1;
+    for (u8 ch = 1; ch <= 26; ++ch)
+        for (u32 k = 0; k < (ch <= 4 ? 150u : 20u); ++k, ++id)
+            candidates.push_back(
+                candidate(id, ch, static_cast<i32>(1000 + id), static_cast<u8>(id % 200)));
+    for (const Target target : {Target::POWER, Target::SKILL}) {
+        SCOPED_TRACE(static_cast<int>(target));
+        PoolShape shape;
+        shape.target = target;
+        shape.fixed_characters = {1, 2, 3, 4};
+        shape.fixed_cards = {5};  // character 1's weakest card stays
+        auto kept = candidates;
+        trim_candidates(kept, shape);
+        // 22 x 10 and the fixed card leave room for 72 of each fixed character.
+        EXPECT_EQ(kept.size(), 22u * 10 + 1 + 4 * 72);
+        std::array<usize, 27> counts{};
+        for (const PoolCandidate& c : kept)
+            ++counts[c.character_id];
+        EXPECT_EQ(counts[1], 73u);
+        for (u8 ch = 2; ch <= 26; ++ch)
+            EXPECT_EQ(counts[ch], ch <= 4 ? 72u : 10u) << int{ch};
+        // Each fixed character's best by the target's key.
+        for (u8 ch = 1; ch <= 4; ++ch) {
+            std::vector<i64> all, best;
+            for (const PoolCandidate& c : candidates)
+                if (c.character_id == ch)
+                    all.push_back(target == Target::POWER ? c.power : c.skill_value);
+            for (const PoolCandidate& c : kept)
+                if (c.character_id == ch && c.card_id != 5)
+                    best.push_back(target == Target::POWER ? c.power : c.skill_value);
+            std::sort(all.rbegin(), all.rend());
+            std::sort(best.rbegin(), best.rend());
+            EXPECT_EQ(best, std::vector<i64>(all.begin(), all.begin() + 72)) << int{ch};
+        }
+    }
+}
+
+TEST(PoolTrimming, EachCharacterKeepsTheCardsADeckMayNeed) {
+    // Two entries (skill variants) per card: places count entries, a deck
+    // counts distinct cards.
+    const auto two_variants = [](u32 cards, u8 character, u32 first_id, i32 rarity) {
+        std::vector<PoolCandidate> out;
+        for (u32 k = 0; k < cards; ++k)
+            for (u8 v = 0; v < 2; ++v)
+                out.push_back(candidate(first_id + k, character, static_cast<i32>(1000 + k),
+                                        static_cast<u8>(100 + v), rarity));
+        return out;
+    };
+    const auto concat = [](std::vector<std::vector<PoolCandidate>> parts) {
+        std::vector<PoolCandidate> out;
+        for (auto& part : parts)
+            out.insert(out.end(), part.begin(), part.end());
+        return out;
+    };
+    // Of character 18: four rarity-4 cards, then 30 of rarity 3.
+    const auto few_strong = concat({two_variants(4, 18, 1, 4), two_variants(30, 18, 101, 3)});
+    // Four characters of rarity-4 cards, and character 5 of rarity 2 only.
+    const auto low_fifth =
+        concat({two_variants(10, 1, 1, 4), two_variants(10, 2, 101, 4), two_variants(10, 3, 201, 4),
+                two_variants(10, 4, 301, 4), two_variants(3, 5, 401, 2)});
+    struct Case {
+        const char* name;
+        LiveType live_type;
+        bool world_bloom;
+        bool prefiltered;
+        std::vector<PoolCandidate> candidates;
+        u8 character;           // the character that a cut would leave short
+        std::vector<u32> kept;  // its card ids kept, ascending
+    };
+    const LiveType challenge = LiveType::CHALLENGE;
+    const Case cases[] = {
+        // a' keeps six entries: three cards, and a challenge deck needs five.
+        {"challenge after the card power step's thinning",
+         challenge,
+         false,
+         true,
+         two_variants(30, 18, 1, 4),
+         18,
+         {26, 27, 28, 29, 30}},
+        // The rarity filter leaves four rarity-4 cards; the best rarity-3 one joins.
+        {"challenge, rarity filter", challenge, false, false, few_strong, 18, {1, 2, 3, 4, 130}},
+        // The card power step left the character whole: the rule applies here.
+        {"challenge, left whole before", challenge, false, true, few_strong, 18, {1, 2, 3, 4, 130}},
+        // A World Bloom filter drops every rarity-2 card without a bonus.
+        {"multi, a character of rarity-2 cards only",
+         LiveType::MULTI,
+         true,
+         false,
+         low_fifth,
+         5,
+         {403}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        PoolShape shape;
+        shape.live_type = k.live_type;
+        shape.has_event = true;
+        shape.world_bloom = k.world_bloom;
+        shape.prefiltered = k.prefiltered;
+        auto kept = k.candidates;
+        trim_candidates(kept, shape);
+        std::vector<u32> ids_of_character;
+        for (const PoolCandidate& c : kept)
+            if (c.character_id == k.character) ids_of_character.push_back(c.card_id);
+        std::sort(ids_of_character.begin(), ids_of_character.end());
+        ids_of_character.erase(std::unique(ids_of_character.begin(), ids_of_character.end()),
+                               ids_of_character.end());
+        EXPECT_EQ(ids_of_character, k.kept);
+    }
 }
 
 TEST(PoolTrimming, EventRarityFilterNeedsFiftyOneCardsAndOneThatQualifies) {
@@ -121,20 +243,22 @@ TEST(PoolTrimming, EventRarityFilterNeedsFiftyOneCardsAndOneThatQualifies) {
     trim_candidates(none_qualifies, shape);
     EXPECT_EQ(none_qualifies.size(), 51u);
 
-    auto fifty_one = spread(51, 3);
+    // Two characters: the second keeps what qualifies and its fixed card,
+    // the first, with nothing that qualifies, its best card.
+    auto fifty_one = over_characters(spread(51, 3), 2);
     fifty_one[7].rarity = 4;
     fifty_one[9].base_x10 = 100;  // a bonus without both flags does not qualify
     fifty_one[11].base_x10 = 100;
     fifty_one[11].character_bonus = fifty_one[11].attribute_bonus = true;
     shape.fixed_cards = {20};
     trim_candidates(fifty_one, shape);
-    EXPECT_EQ(ids(fifty_one), (std::vector<u32>{8, 12, 20}));
+    EXPECT_EQ(ids(fifty_one), (std::vector<u32>{8, 12, 20, 51}));
 }
 
 TEST(PoolTrimming, WorldBloomFilterTakesRarityThreeOrAnyBonus) {
     PoolShape shape;
     shape.has_event = shape.world_bloom = true;
-    auto candidates = spread(60, 2);
+    auto candidates = over_characters(spread(60, 2), 2);
     candidates[0].rarity = 3;
     candidates[1].limited_x10 = 50;
     trim_candidates(candidates, shape);
@@ -185,13 +309,15 @@ TEST(PoolTrimming, MoreThanAPoolHoldsRanksHighBonusesAndLowersK) {
         const char* name;
         std::vector<i32> fixed_characters;
         u32 fixed_cards_each;  // cards of each fixed character
-        usize kept;
+        usize per_fixed_character;
         usize per_other_character;
     };
     const Case cases[] = {
-        {"26 x 25 cards: 16 per character", {}, 25, 26 * 16, 16},
-        {"three fixed characters of 160: one per other character", {1, 2, 3}, 160, 480 + 23, 1},
-        {"the fixed characters alone exceed the pool", {1, 2, 3}, 180, 540, 0},
+        {"26 x 25 cards: 16 per character", {}, 25, 16, 16},
+        {"three fixed characters of 160: one per other character", {1, 2, 3}, 160, 160, 1},
+        // A deck holds one card of a fixed character: it keeps its best
+        // beside one card of every other character.
+        {"the fixed characters alone exceed the pool", {1, 2, 3}, 180, 163, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -204,18 +330,21 @@ TEST(PoolTrimming, MoreThanAPoolHoldsRanksHighBonusesAndLowersK) {
         std::vector<PoolCandidate> candidates = final_chapter_cards(per_character);
         shape.fixed_characters = c.fixed_characters;
         trim_candidates(candidates, shape);
-        EXPECT_EQ(candidates.size(), c.kept);
         std::array<usize, 27> counts{};
-        u32 worst_bonus = 0xFFFF;
+        std::array<u32, 27> worst_bonus{};
+        worst_bonus.fill(0xFFFF);
         for (const PoolCandidate& k : candidates) {
             ++counts[k.character_id];
-            if (k.character_id > 3) worst_bonus = std::min(worst_bonus, k.total_x10());
+            worst_bonus[k.character_id] = std::min(worst_bonus[k.character_id], k.total_x10());
         }
-        for (u8 ch = 4; ch <= 26; ++ch)
-            EXPECT_EQ(counts[ch], c.per_other_character);
+        EXPECT_LE(candidates.size(), CardPool::MAX_CARDS);
         // Each character keeps its best bonuses.
-        if (c.per_other_character != 0) {
-            EXPECT_EQ(worst_bonus, 300 + 25 - c.per_other_character);
+        for (u8 ch = 1; ch <= 26; ++ch) {
+            const bool fixed = ch <= c.fixed_characters.size();
+            const usize expected = fixed ? c.per_fixed_character : c.per_other_character;
+            const u32 cards = fixed ? c.fixed_cards_each : 25;
+            EXPECT_EQ(counts[ch], expected) << int{ch};
+            EXPECT_EQ(worst_bonus[ch], 300 + cards - expected) << int{ch};
         }
     }
     // A request that fits is left as a' leaves it: every card of 30 % stays.

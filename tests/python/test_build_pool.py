@@ -91,8 +91,10 @@ THRESHOLDS = [
      {"challengeLiveCharacterId": 5}, 3),
     ("event 50: not thinned", lambda r: r.spread(49) + [r.card(1, "rarity_4")],
      {"eventType": "marathon"}, 50),
-    ("event 51: thinned to rarity 4", lambda r: r.spread(50) + [r.card(1, "rarity_4")],
-     {"eventType": "marathon"}, 1),
+    ("event 51: thinned to rarity 4",
+     lambda r: [r.card(c, "rarity_4") for c in range(1, 27)] + r.spread(25), {"eventType": "marathon"}, 26),
+    ("event 51: a character without a rarity 4 card keeps its own",
+     lambda r: [r.card(c, "rarity_4") for c in range(1, 26)] + r.spread(26), {"eventType": "marathon"}, 26),
     ("special-training skill counts twice", lambda r: [r.card(1, "rarity_4", True)], {}, 2),
     ("kept training state: once", lambda r: [r.card(1, "rarity_4", True)],
      {"keepAfterTrainingState": True}, 1),
@@ -155,9 +157,9 @@ def test_preparation_errors_are_runtime_errors(region, case, cards, options, mes
     assert str(raised.value) == message.format(**names)
 
 
-def test_a_fixed_characters_own_cards_can_exceed_the_pool(region):
-    # More cards than the masks hold are cut per character; only the cards
-    # of a fixed character, which always stay, can still be too many.
+def test_a_fixed_characters_own_cards_are_ranked_to_fit_the_pool(region):
+    # More cards than the masks hold are cut per character, and a fixed
+    # character's too when they alone fill the pool: a deck holds one card of it.
     model = next(c for c in region.cards if c["id"] == region.plain(1)[0])
     crowd = [{**model, "id": 20_000 + k} for k in range(513)]
     tables = {p.name: p.read_text() for p in region.masterdata.glob("*.json")}
@@ -165,9 +167,7 @@ def test_a_fixed_characters_own_cards_can_exceed_the_pool(region):
     engine = NativeEngine()
     engine.update_masterdata_from_strings(tables, REGION)
     options = {"eventType": "world_bloom", "fixedCharacters": [1]}
-    with pytest.raises(RuntimeError) as raised:
-        engine.build_pool(REGION, json.dumps(options), player([c["id"] for c in crowd]))
-    assert str(raised.value) == "候选卡数量超过 mask 容量: 513"
+    assert engine.build_pool(REGION, json.dumps(options), player([c["id"] for c in crowd])).card_count == 512
 
 
 OPTION_ERRORS = [
