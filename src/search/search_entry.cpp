@@ -52,8 +52,9 @@ u64 five_card_combinations(u64 n) {
 }
 
 // The final chapter's leader's character, which the request names, must
-// be in every deck the kernels of rows 2 to 5 build; a fixed card or
-// character of it already puts it there. None where nothing is to add.
+// be in every deck the kernels of rows 2 to 5 build, as a fixed character;
+// a fixed character, or off the challenge lives a fixed card, of it already
+// puts it there. None where nothing is to add.
 std::optional<SearchContext> with_leader_character(const CardPool& pool,
                                                    const SearchContext& context) {
     if (!context.final_chapter || !context.designated_character) return std::nullopt;
@@ -61,7 +62,9 @@ std::optional<SearchContext> with_leader_character(const CardPool& pool,
     if (std::find(context.fixed_characters.begin(), context.fixed_characters.end(), c) !=
         context.fixed_characters.end())
         return std::nullopt;
-    for (u16 i = 0; i < pool.count(); ++i)
+    // Where characters repeat, a deck may hold other cards of it than the
+    // fixed one, and any of them may lead.
+    for (u16 i = 0; i < pool.count() && context.dominance_pruning; ++i)
         if (pool.character_id(i) == c &&
             std::find(context.fixed_cards.begin(), context.fixed_cards.end(), pool.card_id(i)) !=
                 context.fixed_cards.end())

@@ -16,8 +16,10 @@
 //   0.8 x leader + 0.2 x the sum of all five resolved values, so
 //   10 x score up = 8 x leader + 2 x sum, counted with each card's skill
 //   ceiling given the placed cards (`SkillCeilings`). The leader is slot 0
-//   where slot 0 leads, else the largest value (in the final chapter too,
-//   whose decks are valued under each card that may lead them). The key, floor(10 x score up
+//   where slot 0 leads, else the largest value. A final-chapter deck is
+//   valued under each card that may lead it: under its leader's character's
+//   one card, which the plan places in slot 0, or under any card where the
+//   request names none. The key, floor(10 x score up
 //   + 1e-6), is at most that sum: resolved values are multiples of a quarter,
 //   so 10 x score up is a multiple of a half and the 1e-6 never lifts it to
 //   the next whole number.
@@ -55,26 +57,67 @@ bool contains_u8(std::span<const u8> values, u8 value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
 
+// The final chapter's leader's character, whose fixed card or fixed
+// character takes slot 0 (the search entry makes a named leader's character
+// a fixed one). That slot meets every card of the character, and where
+// characters repeat the free slots meet the others, so each deck is met
+// under each card that may lead it.
+std::optional<u8> final_leader_slot_character(const CardPool& pool, const SearchContext& context) {
+    if (!context.final_chapter) return std::nullopt;
+    return final_leader_character(pool, context);
+}
+
 // Which list positions each slot may take.
 struct SlotPlan {
-    usize fixed = 0;                                // fixed slots, fixed cards first
+    usize fixed = 0;  // fixed slots: the final chapter's leader's first, then fixed cards
     std::array<std::vector<u32>, 5> fixed_options;  // per fixed slot, ascending
     std::vector<u32> free_options;                  // positions a free slot may take
+    std::array<bool, 5> by_character{};             // per fixed slot: a fixed character's
+    bool leader_first = false;                      // slot 0 holds the final chapter's leader
+    bool overfull = false;  // more fixed slots than a deck has: no deck holds them all
 
     // A free slot never takes a character that a fixed slot always places,
     // nor, where characters may repeat, a fixed card id.
     static SlotPlan of(const CardPool& pool, const SearchContext& context,
                        std::span<const u16> list) {
         SlotPlan plan;
-        const usize cards = context.fixed_cards.size();
-        plan.fixed = std::min<usize>(cards + context.fixed_characters.size(), 5);
+        // Each fixed slot by its card id or its character, in slot order.
+        struct Rule {
+            bool by_card;
+            u16 value;
+        };
+        std::vector<Rule> rules;
+        for (const u16 id : context.fixed_cards)
+            rules.push_back({true, id});
+        for (const u8 c : context.fixed_characters)
+            rules.push_back({false, c});
+        if (const auto leader = final_leader_slot_character(pool, context)) {
+            // Where characters repeat, only a character's slot meets every
+            // card that may lead.
+            const auto leads = [&](const Rule& r) {
+                if (!r.by_card) return r.value == *leader;
+                if (repeats_characters(context)) return false;
+                for (u16 i = 0; i < pool.count(); ++i)
+                    if (pool.card_id(i) == r.value) return pool.character_id(i) == *leader;
+                return false;
+            };
+            const auto at = std::find_if(rules.begin(), rules.end(), leads);
+            if (at != rules.end()) {
+                std::rotate(rules.begin(), at, at + 1);
+                plan.leader_first = true;
+            }
+        }
+        plan.overfull = rules.size() > 5;
+        plan.fixed = std::min<usize>(rules.size(), 5);
+        for (usize k = 0; k < plan.fixed; ++k)
+            plan.by_character[k] = !rules[k].by_card;
         std::array<u32, 5> placed{};  // per fixed slot, the characters it may place
         for (u32 i = 0; i < list.size(); ++i) {
             const u16 card = list[i];
             const u8 c = pool.character_id(card);
             for (usize k = 0; k < plan.fixed; ++k) {
-                const bool fits = k < cards ? pool.card_id(card) == context.fixed_cards[k]
-                                            : c == context.fixed_characters[k - cards];
+                const bool fits =
+                    rules[k].by_card ? pool.card_id(card) == rules[k].value : c == rules[k].value;
                 if (!fits) continue;
                 plan.fixed_options[k].push_back(i);
                 placed[k] |= 1u << std::min<u8>(c, 31);
@@ -97,6 +140,7 @@ struct SlotPlan {
     // many characters (card ids where characters repeat) as free slots.
     bool satisfiable(const CardPool& pool, const SearchContext& context,
                      std::span<const u16> list) const {
+        if (overfull) return false;
         for (usize k = 0; k < fixed; ++k)
             if (fixed_options[k].empty()) return false;
         std::vector<u32> owners;
@@ -178,7 +222,7 @@ class Walk {
           minimised_(candidate_order_reversed(context)),
           skill_key_(context.target == Target::SKILL),
           skill_bounded_(skill_key_ || context.multi_live_score_up_lower_bound.has_value()),
-          first_leads_(first_slot_leads(context) && !context.final_chapter),
+          first_leads_(first_slot_leads(context) && (!context.final_chapter || plan.leader_first)),
           final_leader_(final_leader_character(pool, context)) {
         if (skill_bounded_) {
             std::vector<u16> cards(list.begin(), list.end());
@@ -380,7 +424,7 @@ class Walk {
     // characters may repeat, no card id twice. A fixed-character slot takes
     // its character even when the deck holds it, but never a card id twice.
     bool admissible(usize depth, u16 card) const {
-        const bool character_slot = depth >= context_.fixed_cards.size() && depth < plan_.fixed;
+        const bool character_slot = depth < plan_.fixed && plan_.by_character[depth];
         if (character_slot || repeats_characters(context_))
             return !holds_card_id(depth, pool_.card_id(card));
         return !holds_character(depth, pool_.character_id(card));
@@ -395,12 +439,18 @@ class Walk {
 
 void Walk::leaf() {
     ++stats_.evaluations;
-    // A final-chapter deck is valued as it stands: each card that may lead
-    // it is tried, in its best order.
+    // A final-chapter deck is valued as it stands, in its best order: under
+    // slot 0 where the plan puts the leader there, else under each card.
     DeckSlots deck = deck_;
-    const std::optional<u64> key =
-        context_.final_chapter ? lead_final_deck_at_best(pool_, context_, final_leader_, deck)
-                               : evaluate_deck_key(pool_, context_, deck);
+    std::optional<u64> key;
+    if (!context_.final_chapter) {
+        key = evaluate_deck_key(pool_, context_, deck);
+    } else if (plan_.leader_first) {
+        arrange_final_deck(pool_, context_, deck);
+        key = evaluate_deck_key(pool_, context_, deck);
+    } else {
+        key = lead_final_deck_at_best(pool_, context_, final_leader_, deck);
+    }
     if (!key) return;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     for (const NodeBound& b : entered_) {
