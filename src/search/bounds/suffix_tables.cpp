@@ -143,7 +143,11 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     t.skill_last_e6 = ceil_e6(w[5]);
     const double top = *std::max_element(w.begin(), w.begin() + 5);
     t.skill_top_e6 = ceil_e6(top);
-    t.skill_rest_e6 = ceil_e6(first5 - top + 1e-6);
+    // The rest may meet a huge teammates' score up: with no other weight
+    // (a song without skill weights) it is exactly 0, and no margin of
+    // rounding is due.
+    const double rest = first5 - top;
+    t.skill_rest_e6 = rest > 0.0 ? ceil_e6(rest + 1e-6) : 0;
     const bool solo_formula = context.live_type != LiveType::MULTI &&
                               context.live_type != LiveType::CHEERFUL &&
                               context.live_type != LiveType::MYSEKAI;
@@ -171,6 +175,7 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
             t.paired_skill_e6[i] = ceil_e6(five[i]);
         t.paired_skill_weights = true;
     }
+    t.teammate_score_up_given = context.multi_live_teammate_score_up.has_value();
     t.teammate_score_up_x5 = 5 * std::abs(i64{context.multi_live_teammate_score_up.value_or(0)});
     if (!solo_formula && strategy == SkillOrderChooseStrategy::SPECIFIC &&
         context.multi_live_teammate_score_up) {
@@ -180,12 +185,20 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
         t.room_leader_places_e6 = ceil_e6(five[0]);
         t.teammate_places_e6 = ceil_e6(five[1] + five[2] + five[3] + five[4]);
     }
-    const auto small = [](double x) { return x >= -1e4 && x <= 1e4; };
-    t.live_score_in_range = small(live_type_base_score(context)) &&
-                            std::all_of(w.begin(), w.end(), small) &&
-                            std::abs(t.teammate_score_up_x5) <= 5'000'000;
+    // Only multi and cheerful lives read the teammates' score up. Every
+    // coefficient it meets there is at most the weights' summed size times
+    // 1,000,000, plus 2 for rounding; three such products bound a
+    // multiplier, so under 2^61 each they stay in 64 bits whatever the score
+    // up, and a song without skill weights keeps its bound exact for any
+    // score up the request gives.
     const bool multi =
         context.live_type == LiveType::MULTI || context.live_type == LiveType::CHEERFUL;
+    const auto small = [](double x) { return x >= -1e4 && x <= 1e4; };
+    const i64 weights_e6 = ceil_e6(first5 + w[5] + 2e-6);
+    const bool teammate_in_range =
+        !multi || t.teammate_score_up_x5 <= (i64{1} << 61) / std::max<i64>(weights_e6, 1);
+    t.live_score_in_range = small(live_type_base_score(context)) &&
+                            std::all_of(w.begin(), w.end(), small) && teammate_in_range;
     t.multi_term_e6 = multi ? 75'000 : 0;
     t.effective_live_type = context.live_type == LiveType::MULTI && context.event_kind == 1
                                 ? LiveType::CHEERFUL
