@@ -65,10 +65,10 @@ i64 ceil_div_million(i64 x) {
         t.teammate_score_up_given &&
         t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
         // With the teammates' score up given, one activation is the room
-        // leader's value (4L + S) / 5 and four are the teammates'; the best
-        // of any order gives the larger of the two the largest weight, the
-        // averaged order no more, and the encore is the leader's value. A
-        // specific order may play the leader's activation in every place.
+        // leader's value (4L + S) / 5 and four are the teammates'; the order
+        // gives the larger of the two at most the weight `skill_top_e6`, the
+        // others the rest, and the encore is the leader's value. A specific
+        // order may play the leader's activation in every place.
         const i64 leader5 = 4 * l + sum(), teammate5 = t.teammate_score_up_x5;
         k = t.base_score_e6 + ceil_div(t.skill_top_e6 * std::max(leader5, teammate5) +
                                            t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5,

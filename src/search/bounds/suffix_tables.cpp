@@ -132,6 +132,7 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     // teammate's score up, is read by its size too. A song's weights are
     // positive, and then these are its weights.
     std::array<double, 6> w = skill_weights(context);
+    const bool song_weights = std::all_of(w.begin(), w.end(), [](double x) { return x >= 0.0; });
     for (double& x : w)
         x = std::abs(x);
     double first5 = 0.0;
@@ -141,7 +142,19 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     t.skill_sum_e6 = ceil_e6((first5 + w[5]) / 500.0);
     t.skill_first5_e6 = ceil_e6(first5);
     t.skill_last_e6 = ceil_e6(w[5]);
-    const double top = *std::max_element(w.begin(), w.begin() + 5);
+    // A multi live with the teammates' score up plays the room leader's
+    // activation a and four of the teammates' t. Whichever is larger meets
+    // at most the weight `top` below, and the four other activations at most
+    // t each, so top x max(a, t) + rest x t bounds the five: the best order
+    // gives the larger the largest weight, and any pairing gives a weight of
+    // at most it; with a song's weights (none negative), the worst order
+    // gives the larger the smallest weight, and the averaged order plays
+    // (a + 4 t) / 5 at every weight, at most a fifth of them at max(a, t).
+    const auto strategy = context.skill_order_choose_strategy;
+    double top = *std::max_element(w.begin(), w.begin() + 5);
+    if (song_weights && strategy == SkillOrderChooseStrategy::WORST)
+        top = *std::min_element(w.begin(), w.begin() + 5);
+    if (song_weights && strategy == SkillOrderChooseStrategy::AVERAGE) top = first5 / 5.0;
     t.skill_top_e6 = ceil_e6(top);
     // The rest may meet a huge teammates' score up: with no other weight
     // (a song without skill weights) it is exactly 0, and no margin of
@@ -151,7 +164,6 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     const bool solo_formula = context.live_type != LiveType::MULTI &&
                               context.live_type != LiveType::CHEERFUL &&
                               context.live_type != LiveType::MYSEKAI;
-    const auto strategy = context.skill_order_choose_strategy;
     if (solo_formula && strategy != SkillOrderChooseStrategy::AVERAGE &&
         std::none_of(w.begin(), w.end(), [](double x) { return std::isnan(x); })) {
         std::array<double, 5> five = activation_weights(context, w);

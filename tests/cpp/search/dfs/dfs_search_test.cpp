@@ -271,7 +271,11 @@ TEST(DfsSearch, TeammateValuesAtTheirEndsEqualBruteForce) {
         const bool multi = round % 4 < 2;
         const bool no_song = round % 8 < 4;
         if (no_song) context.music_skill_scores = {};
-        if (round % 3 == 0) test::random_skill_order(rng, context);
+        const SkillOrderChooseStrategy orders[] = {SkillOrderChooseStrategy::BEST,
+                                                   SkillOrderChooseStrategy::WORST,
+                                                   SkillOrderChooseStrategy::AVERAGE};
+        context.skill_order_choose_strategy = orders[(round / 4) % 3];
+        if (round % 5 == 0) test::random_skill_order(rng, context);
         const CardPool pool = test::make_pool(cards, context);
         const u64 limit = 1 + rng() % 4;
         std::optional<u64> plain_nodes;
