@@ -1,6 +1,7 @@
 // Reading the deck that music recommendation values, and the request's event
 // and live types. Both run while the caller still holds its input, so their
 // errors count as the caller's.
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <utility>
@@ -85,8 +86,12 @@ Result<MusicRecommendSettings> music_settings(const MasterData& master,
     }
     settings.skill_order_choose_strategy = options.skill_order_choose_strategy;
     settings.specific_skill_order = options.specific_skill_order;
-    settings.multi_live_teammate_score_up = options.multi_live_teammate_score_up;
-    settings.multi_live_teammate_power = options.multi_live_teammate_power;
+    // As in a deck search, a negative teammate value counts as 0; given, it
+    // still marks the request as one for a multi live.
+    if (const auto up = options.multi_live_teammate_score_up)
+        settings.multi_live_teammate_score_up = std::max(*up, 0);
+    if (const auto power = options.multi_live_teammate_power)
+        settings.multi_live_teammate_power = std::max(*power, 0);
     return settings;
 }
 

@@ -106,9 +106,13 @@ void fill_settings(SearchContext& ctx, const CardPowerOutput& power,
     ctx.multi_live_score_up_lower_bound = options.multi_live_score_up_lower_bound;
     ctx.wl3_power_cap = (ctx.world_bloom && event->world_bloom_turn == 3) ? 1 : 0;
     ctx.limited_bonus_count = event ? event->limited_bonus_count : 5;
-    ctx.multi_live_teammate_score_up = options.multi_live_teammate_score_up;
-    if (options.multi_live_teammate_power)
-        ctx.multi_live_teammate_power = static_cast<u32>(*options.multi_live_teammate_power);
+    // No teammate has less than no score up or power: a negative value
+    // counts as 0, so no room's power or teammate's activation (and no live
+    // score) goes below what the deck alone gives.
+    if (const auto up = options.multi_live_teammate_score_up)
+        ctx.multi_live_teammate_score_up = std::max(*up, 0);
+    if (const auto power = options.multi_live_teammate_power)
+        ctx.multi_live_teammate_power = static_cast<u32>(std::max(*power, 0));
     if (const MusicMeta* music = power.music) {
         ctx.music_event_rate = static_cast<u32>(music->event_rate_solo);
         ctx.music_base_scores = {music->base_score, music->base_score_auto, music->fever_score};

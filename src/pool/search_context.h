@@ -66,6 +66,8 @@ struct SearchContext {
     u64 limited_bonus_count = 5;   // limited bonuses counted in a final-chapter deck
     std::vector<u16> fixed_cards;  // card ids, in the order given
     std::vector<u8> fixed_characters;
+    // Multi and cheerful lives: each teammate's score up (percent) and
+    // power; the pool builder stores a negative option as 0.
     std::optional<i32> multi_live_teammate_score_up;
     std::optional<u32> multi_live_teammate_power;
     u32 music_event_rate = 100;  // percent

@@ -11,10 +11,11 @@
 namespace vdz {
 namespace {
 
-// The most decks one result lists. Only a pool's `limit` override can ask
-// for more than the options' 100; a deck's result object takes about 1.8 kB
-// of JSON, so this keeps a result near 18 MB, where an unbounded `limit`
-// would list every deck of the pool (millions, gigabytes of text).
+// The most decks one result lists, over all its tiers. Only a pool's `limit`
+// override can ask for more than the options' 100 per list; a deck's result
+// object takes about 1.8 kB of JSON, so this keeps a result near 18 MB, where
+// an unbounded `limit` would list every deck of the pool, and 32 tiers of
+// 10,000 would list 320,000 (hundreds of MB of text).
 constexpr u64 MAX_RESULT_DECKS = 10'000;
 
 }  // namespace
@@ -52,8 +53,8 @@ Result<std::string> run_pool_search(const ResultSources& in, std::span<const i32
         return make_error("Cannot recommend any deck in " +
                           std::to_string(in.user.user_cards.size()) + " cards");
     }
-    // 5-7. Deck objects in search order; a deck whose evaluation gives none
-    // is left out.
+    // 5-7. Deck objects in search order, the first MAX_RESULT_DECKS of them;
+    // a deck whose evaluation gives none is left out.
     std::string text;
     text.reserve(128);
     json::Writer out(text);
@@ -61,8 +62,11 @@ Result<std::string> run_pool_search(const ResultSources& in, std::span<const i32
     out.member("cost_ms", cost_ms);
     out.key("decks");
     out.begin_array();
-    for (const DeckEntry& deck : found.decks)
-        (void)write_deck_result(out, deck.slots, in);
+    u64 listed = 0;
+    for (const DeckEntry& deck : found.decks) {
+        if (listed == MAX_RESULT_DECKS) break;
+        listed += write_deck_result(out, deck.slots, in) ? 1 : 0;
+    }
     out.end_array();
     out.end_object();
     return text;

@@ -92,6 +92,17 @@ def test_every_meta_matches_the_model(engine, options, live, cheerful):
     assert [dict(r) for r in records] == expected(live, cheerful)
 
 
+@pytest.mark.parametrize("option", ["multiLiveTeammateScoreUp", "multiLiveTeammatePower"])
+def test_a_negative_teammate_value_counts_as_none(engine, option):
+    def records(value):
+        options = {"liveType": "multi", option: value}
+        return json.loads(engine.recommend_music("tiny", json.dumps(options), json.dumps(DECK)))
+
+    at_zero = records(0)
+    assert all(r["live_score"] > 0 for r in at_zero)
+    assert records(-1) == records(-(2**31)) == at_zero
+
+
 ERRORS = [
     # (options, deck, exception, message)
     ({"liveType": "bad"}, "{", ValueError, None),

@@ -4,6 +4,7 @@ event-bonus tiers on a challenge live, checked against every deck of the
 pool, and a multi live score up lower bound that only the high-skill cards
 reach, which the pool's trimming must not drop."""
 
+import itertools
 import json
 
 import pytest
@@ -91,3 +92,59 @@ def test_score_up_lower_bound_reached_only_by_high_skill_cards(region, sample_re
     found = decks(target=target, limit=3, multiLiveScoreUpLowerBound=best)
     assert found
     assert all(deck["multi_live_score_up"] + 1e-9 >= best for deck in found)
+
+
+INT32_MIN, INT32_MAX = -(2**31), 2**31 - 1
+
+
+@pytest.mark.parametrize("live", [{"liveType": "multi"}, {"liveType": "multi", "eventId": 4},
+                                  {"liveType": "multi", "eventId": 1, "musicId": 1}],
+                         ids=["multi", "cheerful", "multi with song and event"])
+@pytest.mark.parametrize("option", ["multiLiveTeammateScoreUp", "multiLiveTeammatePower"])
+def test_teammate_values_over_their_whole_range(region, sample_region_dir, live, option):
+    engine = region.engine
+    engine.update_musicmetas((sample_region_dir / "music_metas.json").read_text(), REGION)
+    # Seven characters of two cards each: few enough decks to score every one.
+    kept = region.first_cards_per_character(2, characters=7)
+    user = NativeUserData(json.dumps({**region.user_json, "userCards": kept}).encode())
+
+    def decks(**options):
+        text = engine.recommend(REGION, json.dumps({**live, **options}), user)
+        return json.loads(text)["decks"]
+
+    def summary(found):
+        return [(d["score"], d["live_score"], card_set(d)) for d in found]
+
+    cards = sorted(card["cardId"] for card in kept)
+    sets = [s for s in itertools.combinations(cards, 5)
+            if len({region.character_of[c] for c in s}) == 5]
+    for value in (INT32_MIN, 0, 120, 150_000, INT32_MAX):
+        found = decks(limit=5, **{option: value})
+        assert all(d["live_score"] >= 0 for d in found), value
+        # Every deck of the player, each scored alone, ranked as the search
+        # ranks them: the same keys, each listed deck one of its key.
+        every = [decks(limit=1, fixedCards=list(s), **{option: value})[0] for s in sets]
+        keys = sorted(((d["score"], d["live_score"]) for d in every), reverse=True)[:5]
+        assert [(d["score"], d["live_score"]) for d in found] == keys, value
+        assert set(summary(found)) <= set(summary(every)), value
+    # No teammate has less than no power or score up.
+    assert summary(decks(limit=5, **{option: INT32_MIN})) == summary(decks(limit=5, **{option: 0}))
+
+
+@pytest.mark.parametrize("live", [{"liveType": "multi"}, {"liveType": "solo", "musicId": 1}],
+                         ids=["multi without a song", "solo"])
+def test_huge_teammate_score_up_ends_its_search(region, sample_region_dir, live):
+    # No skill weight of a multi live without a song reads the teammates'
+    # score up, nor does a solo live: the search must end as fast as without
+    # it, with the same decks, long before the deadline (which it would
+    # otherwise run to, listing what it met by then).
+    region.engine.update_musicmetas((sample_region_dir / "music_metas.json").read_text(), REGION)
+    user = NativeUserData(json.dumps(region.user_json).encode())
+
+    def decks(**options):
+        options = {**live, "limit": 10, "timeoutMs": 20_000, **options}
+        return json.loads(region.engine.recommend(REGION, json.dumps(options), user))["decks"]
+
+    plain = decks()
+    for value in (10**7, INT32_MAX):
+        assert decks(multiLiveTeammateScoreUp=value) == plain, value

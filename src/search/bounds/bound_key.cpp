@@ -90,20 +90,20 @@ i64 live_score_bound(const BoundModel& m, u64 p, const SkillValues& skills, u32 
     switch (t.effective_live_type) {
         case LiveType::MULTI:
         case LiveType::CHEERFUL:
-            if (t.teammate_score_up_x5 > 0 &&
+            if (t.teammate_score_up_given &&
                 t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
                 // With the teammates' score up given, one activation is the
                 // room leader's (4 v0 + S) / 5 and four are the teammates'
                 // value: any order but a specific one gives the larger of
-                // the two at most the largest weight, the other the rest,
-                // and the encore is the room leader's.
+                // the two at most the weight `skill_top_e6`, the others the
+                // rest, and the encore is the room leader's.
                 const i64 leader5 = 4 * lead + s, teammate5 = t.teammate_score_up_x5;
                 const i64 skill = t.skill_top_e6 * std::max(leader5, teammate5) +
                                   t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5;
                 multiplier = t.base_score_e6 + ceil_div(skill, 500);
                 break;
             }
-            if (t.teammate_score_up_x5 > 0 && t.room_places_known) {
+            if (t.room_places_known) {
                 // A specific order names which places read the room
                 // leader's activation; the others read the teammates'.
                 const i64 leader5 = 4 * lead + s;
@@ -149,8 +149,7 @@ i64 live_score_bound(const BoundModel& m, u64 p, const SkillValues& skills, u32 
                 t.base_score_e6 + ceil_div(t.skill_first5_e6 * best + t.skill_last_e6 * lead, 100);
             break;
     }
-    const i64 room =
-        t.teammate_power ? power + 4 * i64{static_cast<i32>(*t.teammate_power)} : 5 * power;
+    const i64 room = t.teammate_power ? power + 4 * i64{*t.teammate_power} : 5 * power;
     // Inputs far beyond any game's values would overflow: no bound then.
     i64 product, raw;
     if (__builtin_mul_overflow(power, multiplier, &product)) return INT32_MAX;
@@ -374,10 +373,10 @@ BoundModel::KeyFormula pick_key_formula(const BoundModel& m) {
     switch (t.effective_live_type) {
         case LiveType::MULTI:
         case LiveType::CHEERFUL:
-            if (t.teammate_score_up_x5 > 0 &&
+            if (t.teammate_score_up_given &&
                 t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
                 f = LiveFormula::TEAMMATES_ANY_ORDER;
-            } else if (t.teammate_score_up_x5 > 0 && t.room_places_known) {
+            } else if (t.room_places_known) {
                 f = LiveFormula::TEAMMATES_AT_PLACES;
             } else {
                 f = LiveFormula::ROOM_LEADER;

@@ -157,7 +157,7 @@ BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
     if (suffix.wl3_power_cap != 0) m.power_limit = std::min<u64>(suffix.power_cap, UINT32_MAX);
     if (suffix.teammate_power) {
         m.room_power_factor = 1;
-        m.room_teammates = 4 * i64{static_cast<i32>(*suffix.teammate_power)};
+        m.room_teammates = 4 * i64{*suffix.teammate_power};
     }
     m.key_formula = pick_key_formula(m);
     m.slot_coupling =

@@ -18,7 +18,7 @@ bool multiplier_terms(const SuffixTables& t, u32 best, u64 sum, Coupling& c) {
             return false;
         case LiveType::MULTI:
         case LiveType::CHEERFUL:
-            if (t.teammate_score_up_x5 > 0 && t.room_places_known) {
+            if (t.room_places_known) {
                 // M = a + teammates' places x 5 teammate / 500 + (room
                 // leader's places + encore) x (4 lead + S) / 500.
                 c.a += static_cast<double>(t.teammate_places_e6) *

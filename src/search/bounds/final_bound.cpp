@@ -62,13 +62,13 @@ i64 ceil_div_million(i64 x) {
     const auto sum = [&] { return i64{skills[0]} + skills[1] + skills[2] + skills[3] + skills[4]; };
     i64 k;
     if ((live_type == LiveType::MULTI || live_type == LiveType::CHEERFUL) &&
-        t.teammate_score_up_x5 > 0 &&
+        t.teammate_score_up_given &&
         t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
         // With the teammates' score up given, one activation is the room
-        // leader's value (4L + S) / 5 and four are the teammates'; the best
-        // of any order gives the larger of the two the largest weight, the
-        // averaged order no more, and the encore is the leader's value. A
-        // specific order may play the leader's activation in every place.
+        // leader's value (4L + S) / 5 and four are the teammates'; the order
+        // gives the larger of the two at most the weight `skill_top_e6`, the
+        // others the rest, and the encore is the leader's value. A specific
+        // order may play the leader's activation in every place.
         const i64 leader5 = 4 * l + sum(), teammate5 = t.teammate_score_up_x5;
         k = t.base_score_e6 + ceil_div(t.skill_top_e6 * std::max(leader5, teammate5) +
                                            t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5,
@@ -117,8 +117,7 @@ i64 score_bound(const SuffixTables& t, u32 power, const FinalSkills& skills, u32
     // Coefficients far beyond any song's could overflow the products below.
     if (!t.live_score_in_range) return INT32_MAX;
     const i64 p = power, k = skill_rate(t, skills, leader);
-    // The teammate power is a signed option kept in its bits.
-    const i64 room = t.teammate_power ? p + 4 * i64{static_cast<i32>(*t.teammate_power)} : 5 * p;
+    const i64 room = t.teammate_power ? p + 4 * i64{*t.teammate_power} : 5 * p;
     // Inputs far beyond any game's values would overflow: no bound then.
     i64 deck, team, raw;
     if (__builtin_mul_overflow(4 * p, k, &deck) ||

@@ -132,6 +132,7 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     // teammate's score up, is read by its size too. A song's weights are
     // positive, and then these are its weights.
     std::array<double, 6> w = skill_weights(context);
+    const bool song_weights = std::all_of(w.begin(), w.end(), [](double x) { return x >= 0.0; });
     for (double& x : w)
         x = std::abs(x);
     double first5 = 0.0;
@@ -141,13 +142,28 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     t.skill_sum_e6 = ceil_e6((first5 + w[5]) / 500.0);
     t.skill_first5_e6 = ceil_e6(first5);
     t.skill_last_e6 = ceil_e6(w[5]);
-    const double top = *std::max_element(w.begin(), w.begin() + 5);
+    // A multi live with the teammates' score up plays the room leader's
+    // activation a and four of the teammates' t. Whichever is larger meets
+    // at most the weight `top` below, and the four other activations at most
+    // t each, so top x max(a, t) + rest x t bounds the five: the best order
+    // gives the larger the largest weight, and any pairing gives a weight of
+    // at most it; with a song's weights (none negative), the worst order
+    // gives the larger the smallest weight, and the averaged order plays
+    // (a + 4 t) / 5 at every weight, at most a fifth of them at max(a, t).
+    const auto strategy = context.skill_order_choose_strategy;
+    double top = *std::max_element(w.begin(), w.begin() + 5);
+    if (song_weights && strategy == SkillOrderChooseStrategy::WORST)
+        top = *std::min_element(w.begin(), w.begin() + 5);
+    if (song_weights && strategy == SkillOrderChooseStrategy::AVERAGE) top = first5 / 5.0;
     t.skill_top_e6 = ceil_e6(top);
-    t.skill_rest_e6 = ceil_e6(first5 - top + 1e-6);
+    // The rest may meet a huge teammates' score up: with no other weight
+    // (a song without skill weights) it is exactly 0, and no margin of
+    // rounding is due.
+    const double rest = first5 - top;
+    t.skill_rest_e6 = rest > 0.0 ? ceil_e6(rest + 1e-6) : 0;
     const bool solo_formula = context.live_type != LiveType::MULTI &&
                               context.live_type != LiveType::CHEERFUL &&
                               context.live_type != LiveType::MYSEKAI;
-    const auto strategy = context.skill_order_choose_strategy;
     if (solo_formula && strategy != SkillOrderChooseStrategy::AVERAGE &&
         std::none_of(w.begin(), w.end(), [](double x) { return std::isnan(x); })) {
         std::array<double, 5> five = activation_weights(context, w);
@@ -171,6 +187,7 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
             t.paired_skill_e6[i] = ceil_e6(five[i]);
         t.paired_skill_weights = true;
     }
+    t.teammate_score_up_given = context.multi_live_teammate_score_up.has_value();
     t.teammate_score_up_x5 = 5 * std::abs(i64{context.multi_live_teammate_score_up.value_or(0)});
     if (!solo_formula && strategy == SkillOrderChooseStrategy::SPECIFIC &&
         context.multi_live_teammate_score_up) {
@@ -180,12 +197,20 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
         t.room_leader_places_e6 = ceil_e6(five[0]);
         t.teammate_places_e6 = ceil_e6(five[1] + five[2] + five[3] + five[4]);
     }
-    const auto small = [](double x) { return x >= -1e4 && x <= 1e4; };
-    t.live_score_in_range = small(live_type_base_score(context)) &&
-                            std::all_of(w.begin(), w.end(), small) &&
-                            std::abs(t.teammate_score_up_x5) <= 5'000'000;
+    // Only multi and cheerful lives read the teammates' score up. Every
+    // coefficient it meets there is at most the weights' summed size times
+    // 1,000,000, plus 2 for rounding; three such products bound a
+    // multiplier, so under 2^61 each they stay in 64 bits whatever the score
+    // up, and a song without skill weights keeps its bound exact for any
+    // score up the request gives.
     const bool multi =
         context.live_type == LiveType::MULTI || context.live_type == LiveType::CHEERFUL;
+    const auto small = [](double x) { return x >= -1e4 && x <= 1e4; };
+    const i64 weights_e6 = ceil_e6(first5 + w[5] + 2e-6);
+    const bool teammate_in_range =
+        !multi || t.teammate_score_up_x5 <= (i64{1} << 61) / std::max<i64>(weights_e6, 1);
+    t.live_score_in_range = small(live_type_base_score(context)) &&
+                            std::all_of(w.begin(), w.end(), small) && teammate_in_range;
     t.multi_term_e6 = multi ? 75'000 : 0;
     t.effective_live_type = context.live_type == LiveType::MULTI && context.event_kind == 1
                                 ? LiveType::CHEERFUL

@@ -71,8 +71,11 @@ struct SuffixTables {
     i64 skill_sum_e6 = 0;     // (W0 + .. + W5) / 500
     i64 skill_first5_e6 = 0;  // W0 + .. + W4
     i64 skill_last_e6 = 0;    // W5
-    i64 skill_top_e6 = 0;     // the largest of W0 .. W4
-    i64 skill_rest_e6 = 0;    // W0 + .. + W4 without it, plus one for the rounding
+    // The most weight the larger of a multi live's room leader's and
+    // teammates' activations meets (see `fill_parameters`), and
+    // W0 + .. + W4 without it, plus one for the rounding.
+    i64 skill_top_e6 = 0;
+    i64 skill_rest_e6 = 0;
     // Solo-formula lives ranking by the best or worst skill order: W0..W4
     // times 1,000,000 rounded up, in the order they meet the deck's skill
     // values sorted largest first.
@@ -95,10 +98,11 @@ struct SuffixTables {
     bool slot_places_known = false;
     std::array<std::array<i64, 5>, 5> slot_weight_e6{};
     std::array<std::array<std::array<i64, 5>, 5>, 5> free_slot_weights_e6{};
-    // The base score and every weight within 10,000 in size and the teammate
-    // score up within 1,000,000 (songs stay near 1): the bounds' products of
-    // these coefficients with skill values and powers then fit in 64 bits.
-    // Outside, a bound gives the largest live score.
+    // The base score and every weight within 10,000 in size (songs stay
+    // near 1), and the teammates' score up times the summed weights within
+    // 2^61: the bounds' products of these coefficients with skill values and
+    // powers then fit in 64 bits or are caught. Outside, a bound gives the
+    // largest live score.
     bool live_score_in_range = false;
     // Multi and cheerful lives under a specific order with the teammates'
     // score up given: the summed weight of the places that read the room
@@ -107,15 +111,18 @@ struct SuffixTables {
     bool room_places_known = false;
     i64 room_leader_places_e6 = 0;
     i64 teammate_places_e6 = 0;
-    i64 teammate_score_up_x5 = 0;  // 5 x the teammate score up's size, 0 when absent
-    u64 multi_term_e6 = 0;         // 0.075 in multi and cheerful lives, else 0
-    u32 cheerful_factor = 0;       // cheerful event-point factor in 1/5000, else 0
+    // Multi and cheerful lives: the teammates' score up is given (0
+    // included), and 5 x its size, 0 when absent.
+    bool teammate_score_up_given = false;
+    i64 teammate_score_up_x5 = 0;
+    u64 multi_term_e6 = 0;                          // 0.075 in multi and cheerful lives, else 0
+    u32 cheerful_factor = 0;                        // cheerful event-point factor in 1/5000, else 0
     LiveType effective_live_type = LiveType::SOLO;  // multi in a cheerful carnival: cheerful
     bool has_event = false;
 
     // Copies of the context values the bounds read.
-    std::optional<u32> teammate_power;
-    u32 wl3_power_cap = 0;  // non-zero: power is capped at `power_cap`
+    std::optional<u32> teammate_power;  // the teammates' power, each (never negative)
+    u32 wl3_power_cap = 0;              // non-zero: power is capped at `power_cap`
     u32 power_cap = 0;
     u64 limited_bonus_count = 0;
     u32 music_event_rate = 0;

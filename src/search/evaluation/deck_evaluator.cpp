@@ -317,9 +317,8 @@ i32 live_score(const SearchContext& c, u32 power, const std::array<double, 5>& v
         activations = {leader, teammate, teammate, teammate, teammate};
         base_score = base[0] + 0.5 * base[2];
         // The room's power in 64 bits: a large teammate power must not wrap.
-        // The option is a 32-bit signed value, kept in its bits.
         const i64 room = c.multi_live_teammate_power
-                             ? i64{power} + 4 * i64{static_cast<i32>(*c.multi_live_teammate_power)}
+                             ? i64{power} + 4 * i64{*c.multi_live_teammate_power}
                              : 5 * i64{power};
         multi_term = 0.075 * static_cast<double>(room);
     } else if (t == LiveType::AUTO || t == LiveType::CHALLENGE_AUTO) {

@@ -232,5 +232,33 @@ TEST(PoolSearch, TiersThatNeedNoSearchGiveNoDecks) {
     EXPECT_EQ(*none, R"({"cost_ms":0.0,"decks":[]})");
 }
 
+TEST(PoolSearch, TiersListAtMostTenThousandDecksInAll) {
+    // Twenty cards of one character: the 3,876 decks with card 11 take
+    // 12 % of bonus, the 11,628 without it none. Tier 12 lists all of its
+    // decks, tier 0 the rest up to 10,000 decks in all.
+    Fixture f(20);
+    f.context.target = f.target = Target::BONUS;
+    f.pool = test::make_pool(
+        [&] {
+            std::vector<TestCard> cards;
+            for (u16 i = 0; i < 20; ++i)
+                cards.push_back(plain_card(11 + i, 1, 1000, static_cast<u8>(10 + i)));
+            cards[0].base_x10 = 120;
+            return cards;
+        }(),
+        f.context);
+    const Result<std::string> text = f.search(10'000, {12, 0});
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    const auto parsed = json::parse_value(*text);
+    ASSERT_TRUE(parsed.ok());
+    const json::Array& decks = *parsed->find("decks")->as_array();
+    ASSERT_EQ(decks.size(), 10'000u);
+    const auto bonus = [&](usize i) { return *decks[i].find("event_bonus_rate")->as_f64(); };
+    EXPECT_EQ(bonus(0), 12.0);
+    EXPECT_EQ(bonus(3875), 12.0);
+    EXPECT_EQ(bonus(3876), 0.0);
+    EXPECT_EQ(bonus(9999), 0.0);
+}
+
 }  // namespace
 }  // namespace vdz

@@ -252,6 +252,53 @@ TEST(DfsSearch, ScoreUpLowerBoundFewDecksPassEqualsBruteForce) {
     EXPECT_GT(decks_seen, 100u);
 }
 
+// The teammates' values at the ends of what a request may give (the pool
+// builder counts a negative one as 0): the search keeps the brute force's
+// ranking and no deck scores below 0. Where no deck's value reads them (a
+// solo or auto live, or a multi live's score up on a song without skill
+// weights) the search walks the nodes it walks without them.
+TEST(DfsSearch, TeammateValuesAtTheirEndsEqualBruteForce) {
+    std::mt19937 rng(29);
+    const LiveType lives[] = {LiveType::MULTI, LiveType::CHEERFUL, LiveType::SOLO, LiveType::AUTO};
+    const std::optional<i32> score_ups[] = {std::nullopt, 0, 120, 400'000, INT32_MAX};
+    const std::optional<u32> powers[] = {std::nullopt, 0, 150'000, INT32_MAX};
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> cards = test::random_cards(rng, 11 + rng() % 4);
+        SearchContext context = test::random_default_context(rng);
+        context.target = rng() % 4 == 0 ? Target::BONUS : Target::SCORE;
+        context.live_type = lives[round % 4];
+        const bool multi = round % 4 < 2;
+        const bool no_song = round % 8 < 4;
+        if (no_song) context.music_skill_scores = {};
+        const SkillOrderChooseStrategy orders[] = {SkillOrderChooseStrategy::BEST,
+                                                   SkillOrderChooseStrategy::WORST,
+                                                   SkillOrderChooseStrategy::AVERAGE};
+        context.skill_order_choose_strategy = orders[(round / 4) % 3];
+        if (round % 5 == 0) test::random_skill_order(rng, context);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 4;
+        std::optional<u64> plain_nodes;
+        for (const auto power : powers) {
+            for (const auto score_up : score_ups) {
+                SCOPED_TRACE(testing::Message()
+                             << "round " << round << " power " << power.value_or(0) << " score up "
+                             << score_up.value_or(-1));
+                context.multi_live_teammate_power = power;
+                context.multi_live_teammate_score_up = score_up;
+                for (const DeckEntry& deck : test::all_decks_ranked(pool, context))
+                    ASSERT_GE(evaluate_deck(pool, context, deck.slots)->score, 0);
+                ASSERT_TRUE(equals_brute_force(pool, context, limit, decks_seen));
+                if (multi && (!no_song || power)) continue;
+                const u64 nodes = dfs(pool, context, limit, 0, {}, std::nullopt).stats.nodes;
+                if (!plain_nodes) plain_nodes = nodes;
+                EXPECT_EQ(nodes, *plain_nodes);
+            }
+        }
+    }
+    EXPECT_GT(decks_seen, 500u);
+}
+
 // A specific order reads each slot at a place fixed by the slot that leads,
 // so a deck's slot order decides its key: the search keeps the keys and card
 // sets of the brute force, which forms decks in the same ascending order, in

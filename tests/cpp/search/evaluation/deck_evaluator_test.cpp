@@ -334,11 +334,12 @@ TEST(DeckEvaluator, MultiLiveRoomPowerDoesNotWrap) {
     auto e = evaluate(plain_deck({0, 0, 0, 0, 0}, 20000), context);
     // 0.075 x (100,000 + 4 x 1.5e9), not its 32-bit remainder.
     EXPECT_EQ(e->score, 400'000 + 450'007'500);
-    // The option is a signed 32-bit value: -1 takes 4 from the room.
-    context.multi_live_teammate_power = static_cast<u32>(-1);
+    // Teammates of power 0 (as the pool builder stores a negative option)
+    // leave the room the deck's own power.
+    context.multi_live_teammate_power = 0u;
     e = evaluate(plain_deck({0, 0, 0, 0, 0}, 20000), context);
-    EXPECT_EQ(e->score, 407'499);  // 400,000 + 0.075 x 99,996
-    // 110 + 407,499 / 17,000 + min(4 x 407,499 / 340,000, 13) = 137 points.
+    EXPECT_EQ(e->score, 407'500);  // 400,000 + 0.075 x 100,000
+    // 110 + 407,500 / 17,000 + min(4 x 407,500 / 340,000, 13) = 137 points.
     EXPECT_EQ(e->event_points, 137);
     // A cheerful carnival turns a multi live to the cheerful formula:
     // 137 x (1.15 + min(max(1000 / 5000, 0.1), 0.2)) = 184.95.
