@@ -350,11 +350,16 @@ struct BoundedSearch {
     std::optional<SkillCeilings> ceilings;
     LastCardMasks last_masks;
     TableMaxima maxima, plain_maxima;  // of `table` and `plain_table`
-    // In the final chapter the first slot leads as it stands, so any card
-    // may take it (one of `leader_character`'s, when the request names one)
-    // and the four after it come from the whole list; elsewhere each card
-    // set is met once, from its first candidate on.
+    // In the final chapter the first slot leads as it stands, so each card
+    // set is valued under each card that may lead it. Where only some cards
+    // may (those of `leader_character`), each of them is placed first in
+    // turn and the four after it come from the whole list (`any_leader`);
+    // where every card may, each card set is met once, from its first
+    // candidate on, and valued under its best leader at the end
+    // (`lead_at_leaf`): the bounds then take the leader's skill and bonus
+    // at the most any card's reach.
     bool any_leader = false;
+    bool lead_at_leaf = false;
     std::optional<u8> leader_character;
 
     // Counts one step; true once the deadline has passed.
@@ -411,12 +416,14 @@ struct BoundedSearch {
 
     u64 worst_kept() const { return best.full() ? best.worst_score() : 0; }
 
-    // The complete deck in `deck` as it is valued, kept and listed: in the
-    // final chapter in its best order, the one whose limited bonuses count.
-    DeckSlots listed_deck() const {
-        DeckSlots slots = deck;
+    // The complete deck in `deck` as it is valued, kept and listed, with its
+    // key: in the final chapter in its best order, the one whose limited
+    // bonuses count, under its best leader where the leader is not placed.
+    std::optional<u64> valued(DeckSlots& slots) const {
+        slots = deck;
+        if (lead_at_leaf) return lead_final_deck_at_best(pool, context, leader_character, slots);
         if (context.final_chapter) arrange_final_deck(pool, context, slots);
-        return slots;
+        return evaluate_deck_key(pool, context, slots);
     }
 
     // Whether the four cards in `deck`, whose sums are `p`, and a last card
@@ -508,7 +515,11 @@ struct BoundedSearch {
         // entries, which the deck's own cards may hold. The lower half still
         // bounds the live score, so the deck's steps over that half bound
         // its key.
-        const u64 steps = half_percent_steps(deck_event_bonus(pool, context, listed_deck()));
+        // Where the leader is chosen at the end, its bonus is not known here.
+        if (lead_at_leaf) return true;
+        DeckSlots listed;
+        valued(listed);
+        const u64 steps = half_percent_steps(deck_event_bonus(pool, context, listed));
         return ((steps << 32) | (bound & UINT32_MAX)) > worst;
     }
 
@@ -593,7 +604,8 @@ struct BoundedSearch {
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
         if (depth != 4) return;
         deck[depth] = card;
-        const auto key = evaluate_deck_key(pool, context, listed_deck());
+        DeckSlots listed;
+        const auto key = valued(listed);
         VDZ_ASSERT(!key || *key <= worst);
 #endif
     }
@@ -623,8 +635,8 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     // 1. Leaf: a key must beat the worst kept one to be offered.
     if (depth == 5) {
         ++stats.evaluations;
-        const DeckSlots listed = listed_deck();
-        const auto key = evaluate_deck_key(pool, context, listed);
+        DeckSlots listed;
+        const auto key = valued(listed);
         // Every bound is the largest of these leaf bounds over the choices
         // it covers, so this one must hold for the deck itself.
         VDZ_ASSERT(!key || *key == 0 || list_beats(n, 0, sums, *key - 1));
@@ -686,7 +698,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         }
         child.bonus_x10 += pool.event_bonus(c).total_x10();
         child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
-        if (depth == 0) {
+        if (depth == 0 && !lead_at_leaf) {
             child.first_placed = true;
             child.first_extra_x10 = extra.first_x10[c];
         }
@@ -736,6 +748,14 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
 
 }  // namespace
 
+bool final_leads_at_leaf(const CardPool& pool, const SearchContext& context,
+                         std::span<const u16> candidates) {
+    if (context.skill_order_choose_strategy == SkillOrderChooseStrategy::SPECIFIC) return false;
+    const std::optional<u8> leader = final_leader_character(pool, context);
+    return std::all_of(candidates.begin(), candidates.end(),
+                       [&](u16 c) { return !leader || pool.character_id(c) == *leader; });
+}
+
 SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                             const SuffixTables& suffix, std::span<const u16> candidates,
                             const ParetoBoundTable& table, u64 limit, Deadline& deadline) {
@@ -759,8 +779,17 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          {},
                          {},
                          {},
-                         context.final_chapter,
+                         false,
+                         false,
                          final_leader_character(pool, context)};
+    if (context.final_chapter) {
+        search.lead_at_leaf = final_leads_at_leaf(pool, context, candidates);
+        search.any_leader = !search.lead_at_leaf;
+        // The leader's value is then at most the deck's largest, as where
+        // the largest leads; a specific order, whose places read which slot
+        // leads, places each leader instead.
+        if (search.lead_at_leaf) search.model.first_slot_leads = false;
+    }
     search.ceilings.emplace(pool, context, candidates, true);
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, *search.ceilings);
     search.maxima = table_maxima(table);

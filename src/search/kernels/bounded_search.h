@@ -20,7 +20,8 @@
 namespace vdz {
 
 // Decks best first, slots in candidate-list order (in the final chapter,
-// slots 1 to 4 in their cards' best order, see `arrange_final_deck`).
+// under their best leader, slots 1 to 4 in their cards' best order, see
+// `arrange_final_deck`).
 // `candidates` holds every pool card once, the cards of each fixed card id
 // first (in the order of the fixed cards), then the rest; `table` is built
 // over the same list. When the deadline passes, the best decks found so
@@ -29,5 +30,13 @@ namespace vdz {
 SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                             const SuffixTables& suffix, std::span<const u16> candidates,
                             const ParetoBoundTable& table, u64 limit, Deadline& deadline);
+
+// Whether a final-chapter search meets each card set once and chooses its
+// leader at the end, which it does where every candidate may lead (no
+// leader's character, or every card of it) and the skill order does not
+// read which slot leads; else each card that may lead is placed first in
+// turn, with the other four from the whole list.
+bool final_leads_at_leaf(const CardPool& pool, const SearchContext& context,
+                         std::span<const u16> candidates);
 
 }  // namespace vdz

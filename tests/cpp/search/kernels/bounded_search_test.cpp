@@ -30,18 +30,26 @@ SearchResult bounded(const CardPool& pool, const SearchContext& context, const S
 }
 
 // The same visit order with no bound at all: every deck offered as the
-// search offers it (in the final chapter in its best order, which
+// search offers it (in the final chapter under its best leader where the
+// search chooses it at the end, in its best order, which
 // challenge_final_order_test holds to every order). The bounds may only
 // save work, never change what is kept.
 std::vector<DeckEntry> unbounded(const CardPool& pool, const SearchContext& context,
                                  const std::vector<u16>& list, u64 limit, u64& evaluations) {
     DfsTopDecks best(limit, pool_card_ids(pool));
+    const bool at_leaf = context.final_chapter && final_leads_at_leaf(pool, context, list);
     test::for_each_challenge_deck(pool, context, list, [&](DeckSlots slots) {
-        if (context.final_chapter) arrange_final_deck(pool, context, slots);
         ++evaluations;
-        const auto e = evaluate_deck(pool, context, slots);
+        std::optional<u64> key;
+        if (at_leaf) {
+            key = lead_final_deck_at_best(pool, context, final_leader_character(pool, context),
+                                          slots);
+        } else {
+            if (context.final_chapter) arrange_final_deck(pool, context, slots);
+            key = evaluate_deck_key(pool, context, slots);
+        }
         const u64 worst = best.full() ? best.worst_score() : 0;
-        if (e && e->key > worst) best.push({e->key, slots});
+        if (key && *key > worst) best.push({*key, slots});
     });
     return std::move(best).take_entries();
 }

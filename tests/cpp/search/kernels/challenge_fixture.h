@@ -11,6 +11,7 @@
 
 #include "pool/search_context.h"
 #include "search/evaluation/final_deck_order.h"
+#include "search/kernels/bounded_search.h"
 #include "test_pool.h"
 
 namespace vdz::test {
@@ -65,9 +66,9 @@ inline SearchContext random_challenge_context(std::mt19937& rng) {
 // Calls `visit` with every deck the bounded search may build over `list`, in
 // the order it meets them: five cards of distinct card ids at ascending
 // positions, the fixed cards in the first slots; in the final chapter,
-// where any card leads as it stands, each leader in list order (of the
-// leader's character, when the request names one) with every four others
-// at ascending positions, the fixed cards but the leader's own next.
+// where only some cards may lead, each of them in list order with every
+// four others at ascending positions, the fixed cards but the leader's own
+// next.
 template <class Visit>
 void for_each_challenge_deck(const CardPool& pool, const SearchContext& context,
                              std::span<const u16> list, Visit&& visit) {
@@ -79,11 +80,12 @@ void for_each_challenge_deck(const CardPool& pool, const SearchContext& context,
         return true;
     };
     const std::optional<u8> leader = final_leader_character(pool, context);
+    const bool free_leader = context.final_chapter && !final_leads_at_leaf(pool, context, list);
     for (usize l = 0; l < n; ++l) {
-        if (context.final_chapter && leader && pool.character_id(list[l]) != *leader) continue;
+        if (free_leader && leader && pool.character_id(list[l]) != *leader) continue;
         // The card ids slots 1 on must hold, in order.
         std::vector<u16> fixed;
-        if (context.final_chapter) {
+        if (free_leader) {
             for (const u16 id : context.fixed_cards)
                 if (id != pool.card_id(list[l])) fixed.push_back(id);
         } else {
@@ -93,7 +95,7 @@ void for_each_challenge_deck(const CardPool& pool, const SearchContext& context,
                          context.fixed_cards.end());
         }
         std::vector<u16> rest;
-        for (usize p = context.final_chapter ? 0 : l + 1; p < n; ++p)
+        for (usize p = free_leader ? 0 : l + 1; p < n; ++p)
             if (p != l) rest.push_back(list[p]);
         const usize m = rest.size();
         for (usize a = 0; a < m; ++a)
