@@ -159,22 +159,23 @@ std::vector<ShapePowers> all_shape_powers(const CardPool& pool) {
 }
 
 // The bound table over the candidates' power columns, or their plain powers
-// with `plain`, and the skill values and bonuses where the target's key
-// reads them: the mysekai key reads the deck's power and bonus alone, the
-// bonus key its bonus and live score, the score key its live score. A column
-// the key does not read is left at zero, so the lists keep only the choices
-// that pair what it reads best; where it reads the bonus, a choice's bonus is
-// then the bonus of the very cards whose power and skill it sums, not the
-// largest bonuses from its start on, held by other cards.
+// with `plain`. The mysekai key reads only a deck's power and bonus, so its
+// table holds no skill and pairs each choice's power with the bonus of the
+// very same cards, not the largest bonuses from its start on, held by other
+// cards (see `pairs_bonus`). Elsewhere it holds power and skill: the bonus
+// key's lists would grow too long with a fourth column.
+bool pairs_bonus(Target target) {
+    return target == Target::MYSEKAI;
+}
+
 ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<const u16> candidates,
                              bool plain) {
-    const bool skill = target != Target::MYSEKAI;
-    const bool bonus = target == Target::MYSEKAI || target == Target::BONUS;
+    const bool bonus = pairs_bonus(target);
     std::vector<u32> powers, bonuses;
     std::vector<u8> skills;
     for (const u16 c : candidates) {
         powers.push_back(plain ? shape_powers(pool, c)[PLAIN_SHAPE] : pool.power(c));
-        skills.push_back(skill ? pool.skill_value(c) : 0);
+        skills.push_back(bonus ? 0 : pool.skill_value(c));
         bonuses.push_back(bonus ? own_bonus_e3(pool, c) : 0);
     }
     return build_pareto_bound_table(powers, skills, bonuses);
@@ -392,9 +393,11 @@ struct BoundedSearch {
     // key above `worst`: of plain powers once the deck can no longer share a
     // unit or attribute. The deck's first 5 - r slots hold its cards, the
     // others the entry's, each of a skill value at most the entry's largest,
-    // with the entry's bonus where the key reads it.
+    // with the entry's bonus where the table pairs it, else the largest
+    // bonuses from `s` on.
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
         const u64 placed_bonus = u64{p.bonus_e3} + extra_e3(p, r);
+        const bool paired = pairs_bonus(model.target);
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
@@ -406,7 +409,7 @@ struct BoundedSearch {
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
             const u32 power_sum = power + t.power_sum;
             const u32 skill_sum = p.skill_sum + t.skill_sum;
-            const u64 bonus = placed_bonus + t.bonus_sum;
+            const u64 bonus = placed_bonus + (paired ? t.bonus_sum : bonus_sums[s][r]);
             // The slot-by-slot term costs more: asked only where the sums
             // alone leave the entry above the worst kept key, except where
             // the first slot leads under a specific order (they seldom do
