@@ -8,6 +8,7 @@
 
 #include "brute_force_decks.h"
 #include "fake_clock.h"
+#include "search/bounds/pareto_bound_table.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
@@ -131,13 +132,19 @@ TEST(BoundedSearch, BonusBeyondTheCardsFollowsTheFirstCardAndTheAttributes) {
         context.final_chapter = round % 3 != 0;
         if (context.final_chapter) {
             // Characters 1 to 3 each get a list, unsorted and naming pool
-            // cards; a count of 0 sends a deck to the general list.
+            // cards; a count of 0 sends a deck to the general list. Its
+            // values are tenths held as floats, a little above or below
+            // them, as a region's are: the bounds must neither round them
+            // below the deck's bonus nor so far above it that ties pass.
+            const auto tenths_as_float = [&] {
+                return static_cast<double>(static_cast<float>((rng() % 80) / 10.0));
+            };
             auto& lists = context.world_bloom_support.per_character;
             lists.resize(27);
             for (u8 character = 1; character <= 3; ++character) {
                 for (const TestCard& c : cards)
                     if (rng() % 2)
-                        lists[character].entries.push_back({c.card_id, (rng() % 80) / 4.0});
+                        lists[character].entries.push_back({c.card_id, tenths_as_float()});
                 lists[character].count = static_cast<u8>(rng() % 4);
             }
         }
