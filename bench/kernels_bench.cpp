@@ -128,10 +128,9 @@ void bench_bounded(const char* name, Target target) {
     SearchResult got;
     const double secs = seconds_of([&] {
         const std::vector<u16> candidates = challenge_candidate_order(pool, context);
-        const ParetoBoundTable table = build_pareto_bound_table(pool, candidates);
         const SuffixTables suffix = build_suffix_tables(pool, context);
         Deadline none(0, steady_search_clock());
-        got = search_bounded(pool, context, suffix, candidates, table, LIMIT, none);
+        got = search_bounded(pool, context, suffix, candidates, LIMIT, none);
     });
     u64 brute_evals = 0;
     std::vector<DeckEntry> want;

@@ -174,9 +174,8 @@ Result<SearchResult> search_recommend(const CardPool& pool, const SearchContext&
             return challenge_search(pool, context, candidates, deadline);
         }
         // 5.
-        const ParetoBoundTable table = build_pareto_bound_table(pool, candidates);
         const SuffixTables suffix = build_suffix_tables(pool, context);
-        return search_bounded(pool, context, suffix, candidates, table, limit, deadline);
+        return search_bounded(pool, context, suffix, candidates, limit, deadline);
     }
     // 6. Dominance pruning and compaction. The deadline runs from here for
     // the re-admission; the searches keep their own from their start.

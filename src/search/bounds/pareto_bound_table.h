@@ -1,8 +1,9 @@
 // The bound table of the bounded search over all pool cards: for every
 // position of its ordered candidate list and every number of cards still to
-// choose, the sums of power and skill value (and the largest skill value)
-// that some choice of that many later candidates reaches, reduced to the
-// choices that no other beats in every field.
+// choose, the sums of power, skill value and event bonus (and the largest
+// skill value) that some choice of that many later candidates reaches,
+// reduced to the choices that no other beats in every field. A column the
+// search's key does not read is given as zeros, so it keeps no choice alive.
 #pragma once
 
 #include <array>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "common/types.h"
-#include "pool/card_pool.h"
 
 namespace vdz {
 
@@ -19,6 +19,7 @@ struct BoundTriple {
     u32 power_sum = 0;
     u32 skill_sum = 0;
     u16 max_skill = 0;
+    u32 bonus_sum = 0;  // of the cards' own event bonuses, in tenths of a percent
 
     bool operator==(const BoundTriple&) const = default;
 };
@@ -33,9 +34,8 @@ struct ParetoBoundTable {
     std::vector<BoundLists> rows;
 };
 
-ParetoBoundTable build_pareto_bound_table(const CardPool& pool, std::span<const u16> candidates);
-
-// The same over given powers and skill values, one of each per candidate.
-ParetoBoundTable build_pareto_bound_table(std::span<const u32> powers, std::span<const u8> skills);
+// One power, skill value and bonus per candidate, in list order.
+ParetoBoundTable build_pareto_bound_table(std::span<const u32> powers, std::span<const u8> skills,
+                                          std::span<const u32> bonuses);
 
 }  // namespace vdz

@@ -40,6 +40,7 @@
 #include "common/check.h"
 #include "common/numeric.h"
 #include "search/bounds/least_above.h"
+#include "search/bounds/pareto_bound_table.h"
 #include "search/bounds/skill_ceiling.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/deck_key.h"
@@ -104,11 +105,21 @@ ShapePowers shape_powers(const CardPool& pool, u16 card) {
     return out;
 }
 
+// A card's own event bonus in thousandths of a percent, the unit of the
+// bounds' bonuses: the support lists' values are fractions of a percent held
+// as floats (0.1 is a little above it), so a bound rounded up to tenths would
+// stand 0.1 % above the bonus of every deck taking them, and the mysekai key,
+// which grows by several points per 0.1 %, above the many decks that tie
+// with the worst kept one.
+u32 own_bonus_e3(const CardPool& pool, u16 card) {
+    return 100u * pool.event_bonus(card).total_x10();
+}
+
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
     ShapePowers power{};            // sums of the cards' powers in each shape
     u32 skill_sum = 0;              // sum of skill values
-    u32 bonus_x10 = 0;              // sum of card event bonuses, tenths of a percent
+    u32 bonus_e3 = 0;               // sum of card event bonuses, thousandths of a percent
     u8 max_skill = 0;               // largest skill value
     u8 common_units = ALL_UNITS;    // units every card belongs to
     u8 attr = NO_ATTR;              // the first card's attribute
@@ -117,7 +128,7 @@ struct PartialSums {
     bool lead_known = false;
     u8 attrs_seen = 0;          // bit a: some card has attribute a
     bool first_placed = false;  // slot 0 holds a card
-    u64 first_extra_x10 = 0;    // what slot 0's card adds as the deck's first card
+    u64 first_extra_e3 = 0;     // what slot 0's card adds as the deck's first card
 
     // No unit and no attribute can be shared by all five cards any more, so
     // every card of the deck counts its plain power.
@@ -147,14 +158,27 @@ std::vector<ShapePowers> all_shape_powers(const CardPool& pool) {
     return out;
 }
 
-ParetoBoundTable plain_bound_table(const CardPool& pool, std::span<const u16> candidates) {
-    std::vector<u32> powers;
+// The bound table over the candidates' power columns, or their plain powers
+// with `plain`. The mysekai key reads only a deck's power and bonus, so its
+// table holds no skill and pairs each choice's power with the bonus of the
+// very same cards, not the largest bonuses from its start on, held by other
+// cards (see `pairs_bonus`). Elsewhere it holds power and skill: the bonus
+// key's lists would grow too long with a fourth column.
+bool pairs_bonus(Target target) {
+    return target == Target::MYSEKAI;
+}
+
+ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<const u16> candidates,
+                             bool plain) {
+    const bool bonus = pairs_bonus(target);
+    std::vector<u32> powers, bonuses;
     std::vector<u8> skills;
     for (const u16 c : candidates) {
-        powers.push_back(shape_powers(pool, c)[PLAIN_SHAPE]);
-        skills.push_back(pool.skill_value(c));
+        powers.push_back(plain ? shape_powers(pool, c)[PLAIN_SHAPE] : pool.power(c));
+        skills.push_back(bonus ? 0 : pool.skill_value(c));
+        bonuses.push_back(bonus ? own_bonus_e3(pool, c) : 0);
     }
-    return build_pareto_bound_table(powers, skills);
+    return build_pareto_bound_table(powers, skills, bonuses);
 }
 
 // The shape a deck takes when all five cards share `shared` units and, with
@@ -175,7 +199,7 @@ struct LastCardMasks {
     struct Best {
         bool any = false;
         ShapePowers power{};
-        u32 bonus_x10 = 0;
+        u32 bonus_e3 = 0;
         std::array<u8, 6> skill{};
     };
     std::vector<u8> masks;
@@ -202,7 +226,7 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
             b.any = true;
             for (usize shape = 0; shape < SHAPE_COUNT; ++shape)
                 b.power[shape] = std::max(b.power[shape], card_powers[c][shape]);
-            b.bonus_x10 = std::max<u32>(b.bonus_x10, pool.event_bonus(c).total_x10());
+            b.bonus_e3 = std::max<u32>(b.bonus_e3, own_bonus_e3(pool, c));
             for (u32 d = 1; d < b.skill.size(); ++d)
                 b.skill[d] = std::max(b.skill[d],
                                       std::min(pool.skill_value(c), ceilings.within_units(c, d)));
@@ -211,8 +235,8 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
     return t;
 }
 
-// What a deck's event bonus holds beyond its cards' own bonuses, in tenths of
-// a percent, as the evaluator adds it: in the final chapter the leader bonus
+// What a deck's event bonus holds beyond its cards' own bonuses, in
+// thousandths of a percent, as the evaluator adds it: in the final chapter the leader bonus
 // of the card in slot 0; in World Bloom events the support entries of the
 // list slot 0's card selects, and the bonus of the deck's number of
 // attributes. Once slot 0 is placed, its leader bonus is known and its
@@ -222,23 +246,23 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
 // deck with `k` attributes and `r` cards to place ends with k to k + r of
 // them (at least one, at most five).
 struct ExtraBonus {
-    std::vector<u64> first_x10;  // per pool card: what it adds in slot 0
-    u64 open_first_x10 = 0;      // the largest of `first_x10`
+    std::vector<u64> first_e3;  // per pool card: what it adds in slot 0
+    u64 open_first_e3 = 0;      // the largest of `first_e3`
     // [attributes seen][cards still to place]: the largest attribute bonus
     // the deck can still end with.
-    std::array<std::array<u32, 6>, 6> attrs_x10{};
+    std::array<std::array<u32, 6>, 6> attrs_e3{};
 
-    u64 at_most(bool first_placed, u64 first_x10_placed, u8 attrs_seen, usize free) const {
-        const u64 first = first_placed ? first_x10_placed : open_first_x10;
-        return first + attrs_x10[std::min<u32>(bit_count(attrs_seen), 5)][free];
+    u64 at_most(bool first_placed, u64 first_e3_placed, u8 attrs_seen, usize free) const {
+        const u64 first = first_placed ? first_e3_placed : open_first_e3;
+        return first + attrs_e3[std::min<u32>(bit_count(attrs_seen), 5)][free];
     }
 };
 
-// The `count` largest values of a support list, summed in tenths and
-// rounded up: no `count` of its entries sum to more. Beyond 2^40 tenths
+// The `count` largest values of a support list, summed in thousandths and
+// rounded up: no `count` of its entries sum to more. Beyond 2^40 thousandths
 // every key that reads the bonus saturates, so the bound stops there and
 // sums of it cannot wrap.
-u64 support_bound_x10(const SupportDeckList& list) {
+u64 support_bound_e3(const SupportDeckList& list) {
     std::vector<double> values;
     for (const SupportEntry& e : list.entries)
         values.push_back(e.value);
@@ -249,18 +273,19 @@ u64 support_bound_x10(const SupportDeckList& list) {
     for (usize i = 0; i < n; ++i)
         sum += std::max(values[i], 0.0);
     constexpr u64 CAP = u64{1} << 40;
-    const double tenths = std::ceil(sum * 10.0);
-    return tenths < static_cast<double>(CAP) ? static_cast<u64>(tenths) : CAP;  // NaN: the cap
+    const double thousandths = std::ceil(sum * 1000.0);
+    return thousandths < static_cast<double>(CAP) ? static_cast<u64>(thousandths)
+                                                  : CAP;  // NaN: the cap
 }
 
 ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context) {
     ExtraBonus out;
-    out.first_x10.assign(pool.count(), 0);
+    out.first_e3.assign(pool.count(), 0);
     std::vector<u64> list_bound;  // per character id; general list last
     if (context.world_bloom) {
         for (const SupportDeckList& list : context.world_bloom_support.per_character)
-            list_bound.push_back(support_bound_x10(list));
-        list_bound.push_back(support_bound_x10(context.world_bloom_support.general));
+            list_bound.push_back(support_bound_e3(list));
+        list_bound.push_back(support_bound_e3(context.world_bloom_support.general));
     }
     for (u16 i = 0; i < pool.count(); ++i) {
         u64 first = 0;
@@ -268,7 +293,7 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context) {
             const auto at = [i](const std::vector<u16>& v) -> u32 {
                 return i < v.size() ? v[i] : 0;
             };
-            first += 10 * (at(context.leader_honor_bonus) + at(context.leader_limit_bonus));
+            first += 1000 * (at(context.leader_honor_bonus) + at(context.leader_limit_bonus));
         }
         if (context.world_bloom) {
             // The list `deck_support_list` gives a deck led by this card.
@@ -278,15 +303,15 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context) {
                              per_character[character].count != 0;
             first += own ? list_bound[character] : list_bound.back();
         }
-        out.first_x10[i] = first;
-        out.open_first_x10 = std::max(out.open_first_x10, first);
+        out.first_e3[i] = first;
+        out.open_first_e3 = std::max(out.open_first_e3, first);
     }
     if (context.world_bloom) {
         for (u32 k = 0; k <= 5; ++k)
             for (u32 r = 0; r <= 5; ++r)
                 for (u32 d = std::max<u32>(k, 1); d <= std::min<u32>(k + r, 5); ++d)
-                    out.attrs_x10[k][r] =
-                        std::max<u32>(out.attrs_x10[k][r], 10u * context.distinct_attr_bonus[d]);
+                    out.attrs_e3[k][r] =
+                        std::max<u32>(out.attrs_e3[k][r], 1000u * context.distinct_attr_bonus[d]);
     }
     return out;
 }
@@ -298,7 +323,7 @@ std::vector<std::array<u32, 6>> bonus_top_sums(const CardPool& pool,
     std::vector<std::array<u32, 6>> sums(n + 1);
     std::array<u32, 5> top{};  // descending
     for (usize s = n; s-- > 0;) {
-        u32 x = pool.event_bonus(candidates[s]).total_x10();
+        u32 x = own_bonus_e3(pool, candidates[s]);
         for (u32& t : top)
             if (x > t) std::swap(x, t);
         for (usize r = 1; r <= 5; ++r)
@@ -335,7 +360,7 @@ struct BoundedSearch {
     const CardPool& pool;
     const SearchContext& context;
     std::span<const u16> candidates;
-    const ParetoBoundTable& table;
+    ParetoBoundTable table;                // over the cards' power columns
     ParetoBoundTable plain_table;          // the same over plain powers
     std::vector<ShapePowers> card_powers;  // by pool index
     BoundModel model;
@@ -372,9 +397,12 @@ struct BoundedSearch {
     // Whether some entry of list [s][r] gives a deck with sums `p` a bound
     // key above `worst`: of plain powers once the deck can no longer share a
     // unit or attribute. The deck's first 5 - r slots hold its cards, the
-    // others the entry's, each of a skill value at most the entry's largest.
+    // others the entry's, each of a skill value at most the entry's largest,
+    // with the entry's bonus where the table pairs it, else the largest
+    // bonuses from `s` on.
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
-        const u64 bonus = u64{p.bonus_x10} + bonus_sums[s][r] + extra_x10(p, r);
+        const u64 placed_bonus = u64{p.bonus_e3} + extra_e3(p, r);
+        const bool paired = pairs_bonus(model.target);
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
@@ -386,6 +414,7 @@ struct BoundedSearch {
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
             const u32 power_sum = power + t.power_sum;
             const u32 skill_sum = p.skill_sum + t.skill_sum;
+            const u64 bonus = placed_bonus + (paired ? t.bonus_sum : bonus_sums[s][r]);
             // The slot-by-slot term costs more: asked only where the sums
             // alone leave the entry above the worst kept key, except where
             // the first slot leads under a specific order (they seldom do
@@ -438,7 +467,7 @@ struct BoundedSearch {
             placed_units |= pool.unit_mask(deck[s]) & ALL_UNITS;
             ids[s] = pool.card_id(deck[s]);
         }
-        const u64 bonus = u64{p.bonus_x10} + extra_x10(p, 1);
+        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 1);
         for (usize k = 0; k < last_masks.masks.size(); ++k) {
             const LastCardMasks::Best& b = last_masks.rows[k][row];
             if (!b.any) continue;
@@ -464,7 +493,7 @@ struct BoundedSearch {
                 const usize shape = deck_shape(shared, same);
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
-            if (bound_key(model, power, sum, top, lead, bonus + b.bonus_x10,
+            if (bound_key(model, power, sum, top, lead, bonus + b.bonus_e3,
                           id_places_multiplier_e6(model, slots, ids, true)) > worst) {
                 return true;
             }
@@ -505,7 +534,7 @@ struct BoundedSearch {
         }
         const u8 lead = p.lead_known ? std::min(p.lead_skill, ceiling[0]) : top;
         const u32 power = p.plain() ? p.power[PLAIN_SHAPE] : p.power_bound();
-        const u64 bonus = u64{p.bonus_x10} + extra_x10(p, 0);
+        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 0);
         const u64 bound = bound_key(model, power, sum, top, lead, bonus,
                                     id_places_multiplier_e6(model, ceiling, ids, false));
         if (bound <= worst || model.target != Target::BONUS) return bound > worst;
@@ -525,11 +554,11 @@ struct BoundedSearch {
 
     // The bonus beyond the cards' own of a deck through `p` with `free`
     // cards still to place.
-    u64 extra_x10(const PartialSums& p, usize free) const {
-        return extra.at_most(p.first_placed, p.first_extra_x10, p.attrs_seen, free);
+    u64 extra_e3(const PartialSums& p, usize free) const {
+        return extra.at_most(p.first_placed, p.first_extra_e3, p.attrs_seen, free);
     }
 
-    // The least event bonus, in tenths, a child from `start` on needs for a
+    // The least event bonus, in thousandths, a child from `start` on needs for a
     // deck through it to key above `worst`: the child and the rest of the
     // deck, `free` cards from `start` on, have at most the largest power,
     // skill sum and skill value of the row's choices, and the rest at most
@@ -548,7 +577,7 @@ struct BoundedSearch {
         }
         power += plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         const u8 lead = p.lead_known ? p.lead_skill : top;
-        const u64 rest = u64{p.bonus_x10} + bonus_sums[start][free - 1] + extra_x10(p, free);
+        const u64 rest = u64{p.bonus_e3} + bonus_sums[start][free - 1] + extra_e3(p, free);
         const auto above = [&](u32 b) {
             return bound_key(model, power, p.skill_sum + skill, top, lead, rest + b) > worst;
         };
@@ -574,7 +603,7 @@ struct BoundedSearch {
             lists[start][free].power + (plain ? p.power[PLAIN_SHAPE] : p.power_bound());
         const u32 rest_skill = lists[start + 1][free - 1].skill;
         const u8 rest_top = lists[start + 1][free - 1].top;
-        const u64 bonus = u64{p.bonus_x10} + bonus_sums[start][free] + extra_x10(p, free);
+        const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free);
         const bool child_leads = depth == 0 && model.first_slot_leads;
         const auto above = [&](u64 v) {
             const u8 skill = static_cast<u8>(v);
@@ -678,7 +707,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         }
         if (fixed_id && id != *fixed_id) continue;
         if (free_leader && leader_character && pool.character_id(c) != *leader_character) continue;
-        if (pool.event_bonus(c).total_x10() < bonus_floor || pool.skill_value(c) < skill_floor) {
+        if (own_bonus_e3(pool, c) < bonus_floor || pool.skill_value(c) < skill_floor) {
             check_below_floor(depth, c, worst);
             if (depth == 3) {
                 deck[depth] = c;
@@ -696,11 +725,11 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         } else if (child.attr != pool.attr(c)) {
             child.mixed_attributes = true;
         }
-        child.bonus_x10 += pool.event_bonus(c).total_x10();
+        child.bonus_e3 += own_bonus_e3(pool, c);
         child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
         if (depth == 0 && !lead_at_leaf) {
             child.first_placed = true;
-            child.first_extra_x10 = extra.first_x10[c];
+            child.first_extra_e3 = extra.first_e3[c];
         }
         child.max_skill = std::max(child.max_skill, pool.skill_value(c));
         if (depth == 0 && model.first_slot_leads) {
@@ -757,15 +786,15 @@ bool final_leads_at_leaf(const CardPool& pool, const SearchContext& context,
 }
 
 SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
-                            const SuffixTables& suffix, std::span<const u16> candidates,
-                            const ParetoBoundTable& table, u64 limit, Deadline& deadline) {
+                            const SuffixTables& suffix, std::span<const u16> candidates, u64 limit,
+                            Deadline& deadline) {
     VDZ_ASSERT(context.live_type == LiveType::CHALLENGE ||
                context.live_type == LiveType::CHALLENGE_AUTO);
     BoundedSearch search{pool,
                          context,
                          candidates,
-                         table,
-                         plain_bound_table(pool, candidates),
+                         bound_table(pool, context.target, candidates, false),
+                         bound_table(pool, context.target, candidates, true),
                          all_shape_powers(pool),
                          bound_model(context, suffix),
                          extra_bonus(pool, context),
@@ -792,7 +821,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
     }
     search.ceilings.emplace(pool, context, candidates, true);
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, *search.ceilings);
-    search.maxima = table_maxima(table);
+    search.maxima = table_maxima(search.table);
     search.plain_maxima = table_maxima(search.plain_table);
     if (candidates.size() >= 5) search.visit(0, 0, {});
     SearchResult result;

@@ -296,22 +296,22 @@ u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i6
 }
 
 // The bound key of a deck with power sum `power`, skill sum `skill`,
-// largest skill `best`, leader's skill `lead` and event bonus `bonus_x10`
-// at most.
-u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_x10,
+// largest skill `best`, leader's skill `lead` and event bonus `bonus_bound_e3` (thousandths of a
+// percent) at most.
+u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
               i64 multiplier_cap) {
     u32 p = power + m.power_extra;
     if (m.power_cap) p = std::min(p, *m.power_cap);
     if (m.target == Target::MYSEKAI) {
         // The margin covers the rounding of the evaluator's own bonus sum.
-        const double b = static_cast<double>(bonus_bound_x10) / 10.0 + 0.001;
+        const double b = static_cast<double>(bonus_bound_e3) / 1000.0 + 0.001;
         const double steps = static_cast<double>(p / 45000 + 10);
         return saturating_cast<u32>((b + 100.0) * steps * 500.0 / 1000.0);
     }
     const u32 live = live_score_bound(m, p, skill, best, lead, multiplier_cap);
     if (m.target == Target::BONUS) {
         // Twice the bonus, rounded: the key's half-percent steps, rounded up.
-        const u64 steps = (bonus_bound_x10 + 4) / 5;
+        const u64 steps = (bonus_bound_e3 + 499) / 500;
         return (std::min<u64>(steps, UINT32_MAX) << 32) | live;
     }
     const u32 high = m.event_points_ranked ? 12000 + 120 * (live / 20000) : live;

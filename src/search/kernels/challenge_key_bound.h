@@ -73,9 +73,9 @@ i64 id_places_multiplier_e6(const BoundModel& m, const std::array<u8, 5>& values
 u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i64 cap = INT64_MAX);
 
 // The bound key of a deck with power sum `power`, skill sum `skill`,
-// largest skill `best`, leader's skill `lead` and event bonus `bonus_x10`
-// at most.
-u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_x10,
+// largest skill `best`, leader's skill `lead` and event bonus `bonus_bound_e3` (thousandths of a
+// percent) at most.
+u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
               i64 multiplier_cap = INT64_MAX);
 
 }  // namespace vdz::challenge_key

@@ -13,7 +13,11 @@
 namespace vdz {
 
 std::vector<u16> challenge_candidate_order(const CardPool& pool, const SearchContext& context) {
+    const bool by_bonus = context.target == Target::MYSEKAI;
     const auto by_strength = [&](u16 a, u16 b) {
+        const u32 bonus_a = pool.event_bonus(a).total_x10(),
+                  bonus_b = pool.event_bonus(b).total_x10();
+        if (by_bonus && bonus_a != bonus_b) return bonus_a > bonus_b;
         if (pool.power(a) != pool.power(b)) return pool.power(a) > pool.power(b);
         if (pool.skill_value(a) != pool.skill_value(b))
             return pool.skill_value(a) > pool.skill_value(b);

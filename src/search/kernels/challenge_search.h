@@ -17,7 +17,10 @@ namespace vdz {
 // The candidate order of the challenge-live searches: the cards of each
 // fixed card id in the order of the fixed cards, then every other card; each
 // group by power descending, skill value descending, card id ascending, and
-// pool index ascending.
+// pool index ascending; under the mysekai target by event bonus descending
+// first. That key reads a deck's bonus at full weight and its power only in
+// steps of 45,000, so there the bounds of the later candidates, whose
+// largest bonuses then fall along the list, cut whole runs of siblings.
 std::vector<u16> challenge_candidate_order(const CardPool& pool, const SearchContext& context);
 
 // The best deck of five candidates with pairwise different card ids, or no

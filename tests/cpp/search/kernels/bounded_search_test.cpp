@@ -8,6 +8,7 @@
 
 #include "brute_force_decks.h"
 #include "fake_clock.h"
+#include "search/bounds/pareto_bound_table.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
@@ -24,9 +25,9 @@ using test::TestCard;
 
 // The search with no time limit.
 SearchResult bounded(const CardPool& pool, const SearchContext& context, const SuffixTables& suffix,
-                     std::span<const u16> list, const ParetoBoundTable& table, u64 limit) {
+                     std::span<const u16> list, u64 limit) {
     Deadline none(0, steady_search_clock());
-    return search_bounded(pool, context, suffix, list, table, limit, none);
+    return search_bounded(pool, context, suffix, list, limit, none);
 }
 
 // The same visit order with no bound at all: every deck offered as the
@@ -60,8 +61,7 @@ void expect_enumeration(const CardPool& pool, const SearchContext& context, u64 
                         u64& bounded_evaluations, u64& all_evaluations) {
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    const ParetoBoundTable table = build_pareto_bound_table(pool, list);
-    const SearchResult got = bounded(pool, context, suffix, list, table, limit);
+    const SearchResult got = bounded(pool, context, suffix, list, limit);
     EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
     bounded_evaluations += got.stats.evaluations;
 }
@@ -140,13 +140,19 @@ TEST(BoundedSearch, BonusBeyondTheCardsFollowsTheFirstCardAndTheAttributes) {
         context.final_chapter = round % 3 != 0;
         if (context.final_chapter) {
             // Characters 1 to 3 each get a list, unsorted and naming pool
-            // cards; a count of 0 sends a deck to the general list.
+            // cards; a count of 0 sends a deck to the general list. Its
+            // values are tenths held as floats, a little above or below
+            // them, as a region's are: the bounds must neither round them
+            // below the deck's bonus nor so far above it that ties pass.
+            const auto tenths_as_float = [&] {
+                return static_cast<double>(static_cast<float>((rng() % 80) / 10.0));
+            };
             auto& lists = context.world_bloom_support.per_character;
             lists.resize(27);
             for (u8 character = 1; character <= 3; ++character) {
                 for (const TestCard& c : cards)
                     if (rng() % 2)
-                        lists[character].entries.push_back({c.card_id, (rng() % 80) / 4.0});
+                        lists[character].entries.push_back({c.card_id, tenths_as_float()});
                 lists[character].count = static_cast<u8>(rng() % 4);
             }
         }
@@ -172,8 +178,7 @@ TEST(BoundedSearch, BoundsCutOnceTheListIsFull) {
     const CardPool pool = test::make_pool(cards, context);
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    const ParetoBoundTable table = build_pareto_bound_table(pool, list);
-    const SearchResult r = bounded(pool, context, suffix, list, table, 2);
+    const SearchResult r = bounded(pool, context, suffix, list, 2);
     u64 all_evaluations = 0;
     EXPECT_EQ(r.decks, unbounded(pool, context, list, 2, all_evaluations));
     EXPECT_EQ(r.decks[0].slots, (DeckSlots{0, 1, 2, 3, 4}));
@@ -203,10 +208,9 @@ TEST(BoundedSearch, DecksSharingTwoUnitsAreNotCut) {
     const CardPool pool = test::make_pool(cards, context);
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    const ParetoBoundTable table = build_pareto_bound_table(pool, list);
     for (const u64 limit : {1, 3}) {
         u64 all_evaluations = 0;
-        const SearchResult r = bounded(pool, context, suffix, list, table, limit);
+        const SearchResult r = bounded(pool, context, suffix, list, limit);
         EXPECT_EQ(r.decks, unbounded(pool, context, list, limit, all_evaluations));
         ASSERT_FALSE(r.decks.empty());
         EXPECT_EQ(evaluate_deck(pool, context, r.decks[0].slots)->power, 25000u);
@@ -227,9 +231,8 @@ TEST(BoundedSearch, WeightsBeyondAnySongsStillBound) {
         const CardPool pool = test::make_pool(cards, context);
         const std::vector<u16> list = challenge_candidate_order(pool, context);
         const SuffixTables suffix = build_suffix_tables(pool, context);
-        const ParetoBoundTable table = build_pareto_bound_table(pool, list);
         u64 all_evaluations = 0;
-        EXPECT_EQ(bounded(pool, context, suffix, list, table, 3).decks,
+        EXPECT_EQ(bounded(pool, context, suffix, list, 3).decks,
                   unbounded(pool, context, list, 3, all_evaluations));
     }
 }
@@ -244,39 +247,51 @@ TEST(BoundedSearch, FiveCardsAndMissingFixedCards) {
     const CardPool pool = test::make_pool(cards, context);
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    const ParetoBoundTable table = build_pareto_bound_table(pool, list);
-    SearchResult r = bounded(pool, context, suffix, list, table, 3);
+    SearchResult r = bounded(pool, context, suffix, list, 3);
     EXPECT_EQ(r.stats.evaluations, 1u);
     ASSERT_EQ(r.decks.size(), 1u);
 
     SearchContext missing = context;
     missing.fixed_cards = {77};
-    r = bounded(pool, missing, suffix, challenge_candidate_order(pool, missing), table, 3);
+    r = bounded(pool, missing, suffix, challenge_candidate_order(pool, missing), 3);
     EXPECT_EQ(r.stats.evaluations, 0u);
     EXPECT_TRUE(r.decks.empty());
 }
 
 TEST(ParetoBoundTable, KeepsTheChoicesNoOtherBeats) {
-    SearchContext context;
-    const CardPool pool =
-        test::make_pool({plain_card(1, 1, 100, 5), plain_card(2, 1, 100, 5),
-                         plain_card(3, 1, 90, 5), plain_card(4, 1, 80, 9), plain_card(5, 1, 70, 1)},
-                        context);
-    const std::vector<u16> list = {0, 1, 2, 3, 4};
-    const ParetoBoundTable t = build_pareto_bound_table(pool, list);
+    // Five candidates as power/skill/bonus: 100/5/0 twice, 90/5/0, 80/9/0
+    // and 70/1/30.
+    const std::vector<u32> powers = {100, 100, 90, 80, 70};
+    const std::vector<u8> skills = {5, 5, 5, 9, 1};
+    const std::vector<u32> bonuses = {0, 0, 0, 0, 30};
+    const ParetoBoundTable t = build_pareto_bound_table(powers, skills, bonuses);
     ASSERT_EQ(t.rows.size(), 6u);
-    EXPECT_EQ(t.rows[5][0], (std::vector<BoundTriple>{{0, 0, 0}}));
+    EXPECT_EQ(t.rows[5][0], (std::vector<BoundTriple>{{0, 0, 0, 0}}));
     for (usize k = 1; k <= 5; ++k)
         EXPECT_TRUE(t.rows[5][k].empty());
-    EXPECT_EQ(t.rows[0][5], (std::vector<BoundTriple>{{440, 25, 9}}));
-    // Row 3 (cards 80/9 and 70/1), one card: 80/9 beats 70/1.
-    EXPECT_EQ(t.rows[3][1], (std::vector<BoundTriple>{{80, 9, 9}}));
-    // Row 2, one card: neither of 80/9 and 90/5 beats the other; the higher
-    // power comes first.
-    EXPECT_EQ(t.rows[2][1], (std::vector<BoundTriple>{{90, 5, 5}, {80, 9, 9}}));
-    // Row 0, one card: the two equal 100/5 entries both stay.
-    EXPECT_EQ(t.rows[0][1], (std::vector<BoundTriple>{{100, 5, 5}, {100, 5, 5}, {80, 9, 9}}));
+    EXPECT_EQ(t.rows[0][5], (std::vector<BoundTriple>{{440, 25, 9, 30}}));
+    // Row 3 (cards 80/9/0 and 70/1/30), one card: neither beats the other
+    // once the bonus counts; the higher power comes first.
+    EXPECT_EQ(t.rows[3][1], (std::vector<BoundTriple>{{80, 9, 9, 0}, {70, 1, 1, 30}}));
+    // Row 2, one card: 90/5 and 80/9 stay, as 70/1/30 does.
+    EXPECT_EQ(t.rows[2][1],
+              (std::vector<BoundTriple>{{90, 5, 5, 0}, {80, 9, 9, 0}, {70, 1, 1, 30}}));
+    // Row 0, one card: the two equal 100/5 choices bound alike, so one stays.
+    EXPECT_EQ(t.rows[0][1],
+              (std::vector<BoundTriple>{{100, 5, 5, 0}, {80, 9, 9, 0}, {70, 1, 1, 30}}));
+    // Two cards: 100/5 twice, 100/5 with 80/9 or with 70/1/30, and 80/9 with
+    // 70/1/30, whose skill no choice with the bonus matches; 100/5 with 90/5
+    // is beaten by 100/5 twice, and the choices of 90/5 with 80/9 or 70/1/30
+    // by 100/5 in its place.
+    EXPECT_EQ(t.rows[0][2],
+              (std::vector<BoundTriple>{
+                  {200, 10, 5, 0}, {180, 14, 9, 0}, {170, 6, 5, 30}, {150, 10, 9, 30}}));
     EXPECT_TRUE(t.rows[3][3].empty());
+
+    // Without the bonus column 70/1 is beaten by 80/9.
+    const std::vector<u32> none(5, 0);
+    EXPECT_EQ(build_pareto_bound_table(powers, skills, none).rows[3][1],
+              (std::vector<BoundTriple>{{80, 9, 9, 0}}));
 }
 
 // A random challenge pool of `n` cards with distinct card ids.
@@ -295,15 +310,14 @@ TEST(BoundedSearch, StopsAtTheStepWhereTheDeadlinePasses) {
     const CardPool pool = random_challenge_pool(rng, 40, context);
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
-    const ParetoBoundTable table = build_pareto_bound_table(pool, list);
-    const SearchResult full = bounded(pool, context, suffix, list, table, 5);
+    const SearchResult full = bounded(pool, context, suffix, list, 5);
     ASSERT_GT(full.stats.nodes, 4096u);
     ASSERT_EQ(full.decks.size(), 5u);
 
     test::FakeClock clock;
     clock.jump_after_reads = 2;  // the start, the read at step 1,024; then past
     Deadline deadline(1000, clock);
-    const SearchResult cut = search_bounded(pool, context, suffix, list, table, 5, deadline);
+    const SearchResult cut = search_bounded(pool, context, suffix, list, 5, deadline);
     EXPECT_TRUE(cut.stats.timed_out);
     EXPECT_EQ(cut.stats.nodes, 2048u);
     EXPECT_EQ(cut.stats.clock_reads, 2u);

@@ -31,8 +31,7 @@ SearchResult single_best(const CardPool& pool, const SearchContext& context) {
 SearchResult bounded(const CardPool& pool, const SearchContext& context, u64 limit) {
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     Deadline none(0, steady_search_clock());
-    return search_bounded(pool, context, build_suffix_tables(pool, context), list,
-                          build_pareto_bound_table(pool, list), limit, none);
+    return search_bounded(pool, context, build_suffix_tables(pool, context), list, limit, none);
 }
 
 // Every combination the kernels meet, valued under each of its cards as
