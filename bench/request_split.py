@@ -47,7 +47,7 @@ def main():
     print(f"{'':<22}" + "".join(f"{name[:-3]:>13}" for name in STEPS))
     figures = {}
     for size, goal in REGIONS:
-        region = region_dir(Path(args.cache), size)
+        region = region_dir(Path(args.cache), size, SIZES[size])
         run = subprocess.run([args.bench, str(region / "masterdata"), str(region / "music_metas.json"),
                               str(region / "user_data.json"), json.dumps(OPTIONS), str(args.repeats)],
                              check=True, capture_output=True, text=True)

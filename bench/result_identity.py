@@ -19,7 +19,7 @@ import re
 import sys
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from recommend_bench import DEFAULT_CACHE, REQUESTS, load_player, region_dir  # noqa: E402
+from recommend_bench import DEFAULT_CACHE, REQUESTS, SIZES, load_player, region_dir  # noqa: E402
 
 from _vorava_devo_zuvoro._native import NativeEngine, NativeUserData  # noqa: E402
 
@@ -81,7 +81,7 @@ def main():
     parser.add_argument("--cache", default=str(DEFAULT_CACHE), help="where generated players are kept")
     args = parser.parse_args()
 
-    got = answers(region_dir(Path(args.cache), "800"))
+    got = answers(region_dir(Path(args.cache), "800", SIZES["800"]))
     if args.write:
         Path(args.write).write_text(json.dumps(got, indent=1, ensure_ascii=False) + "\n")
         print(f"{len(got)} answers written to {args.write}")
