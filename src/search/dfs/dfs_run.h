@@ -29,7 +29,8 @@ struct TierStart {
     // nearer the decks the search keeps than the pool's best values do.
     std::optional<DeckSlots> reference;
     // The known decks the floors come from, best first: real decks of the
-    // pool, which a run stopped at its deadline lists beside its own.
+    // pool, which a run stopped at its deadline or step limit lists beside
+    // its own.
     std::vector<DeckEntry> known;
     // One list ranked by bonus: the steps after which a run not ended by
     // then learns the doubled bonuses its decks reach.

@@ -242,10 +242,11 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     }
     // 7. Result: the single list, or the tiers from the highest down. A
     // search that ended keeps at least `limit` decks above each floor; one
-    // stopped at its deadline lists the known decks too, which may be better
-    // than those it found.
+    // stopped at its deadline or its step limit lists the known decks too,
+    // which may be better than those it found (it kept none below a floor):
+    // a seeding pass that gives up hands on the decks its own pass found.
     result.stats.timed_out = deadline.expired();
-    if (result.stats.timed_out)
+    if (state.stop)
         for (const DeckEntry& deck : start.known)
             store.record(deck);
     run.gave_up = state.stop && !deadline.expired();

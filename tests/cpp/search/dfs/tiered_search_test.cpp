@@ -4,6 +4,7 @@
 // and the final chapter, where fewer than five cards count limited bonuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -196,6 +197,38 @@ TEST(TieredSearch, FloorsCountACardListedTwiceOnce) {
     EXPECT_EQ(start.floors[0].tier_key, 200u);
     EXPECT_EQ(start.floors[0].floor, (u64{200} << 32) | 699);
     EXPECT_EQ(start.reference, (DeckSlots{0, 2, 3, 4, 6}));
+}
+
+// A run stopped at its step limit lists the decks it knew beside those it
+// found, as one stopped at its deadline does: a seeding pass that gives up
+// hands on the decks its own pass found, whose tiers it kept nothing below.
+TEST(TieredSearch, RunStoppedAtItsStepLimitListsItsKnownDecks) {
+    std::mt19937 rng(23);
+    std::vector<TestCard> cards = test::random_cards(rng, 12);
+    SearchContext context = random_marathon_tier_context(rng, cards);
+    const CardPool pool = test::make_pool(cards, context);
+    const SuffixTables suffix = build_suffix_tables(pool, context);
+    std::vector<i32> tiers;
+    std::map<u32, DeckEntry> best;
+    for (const DeckEntry& d : test::all_decks_ranked(pool, context)) {
+        const u32 tier = static_cast<u32>(d.score >> 32);
+        if (tier % 2 == 0 && best.try_emplace(tier, d).second)
+            tiers.push_back(static_cast<i32>(tier / 2));
+    }
+    ASSERT_GT(best.size(), 1u);
+    std::vector<DeckEntry> known;
+    for (const auto& [tier, deck] : best)
+        known.push_back(deck);
+    for (const u64 steps : {u64{1}, u64{5}}) {
+        Deadline deadline(0, steady_search_clock());
+        const SearchRun run = run_dfs(pool, context, suffix, 1, deadline, {}, tiers, steps,
+                                      tier_start(pool, known, 1));
+        ASSERT_TRUE(run.gave_up) << steps;
+        for (const DeckEntry& deck : known)
+            EXPECT_NE(std::find(run.result.decks.begin(), run.result.decks.end(), deck),
+                      run.result.decks.end())
+                << steps << " tier " << (deck.score >> 32) / 2;
+    }
 }
 
 // A seeded search shares its deadline with its trial and its seeding pass:
