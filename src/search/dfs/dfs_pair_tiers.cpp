@@ -27,8 +27,10 @@ bool DfsNode::pair_tiers_open(u64 bound, const PartialSums& child, usize row, u3
     if (wide.exact_count == 0) {
         extras = reach.kept_extras(child, 2, row, used);
         if (extras.exact_count == 0) return true;
-        // With many takers, the tests of each cost more than they spare.
-        if (!few_pair_takers(state_, child, row, used)) return true;
+        // Asked however many takers there are: a child let through scans
+        // its next cards, each tested about as a taker is, and where many
+        // cards take entries nearly every such child lands on no tier (in
+        // one search of grown cards, 13 of 71 k).
         if (taker_decks_open(bound, child, row, used)) return true;
     }
     // Per exact value, the attribute counts that give it, as numbers of

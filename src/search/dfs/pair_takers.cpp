@@ -83,15 +83,6 @@ bool pair_split_applies(const SearchNodeState& state, usize depth) {
            layout.slots() >= 3 && depth == 3 && depth + 1 >= layout.slots();
 }
 
-bool few_pair_takers(const SearchNodeState& state, const PartialSums& sums, usize row, u32 used) {
-    constexpr usize FEW = 8;
-    usize count = 0;
-    state.tier_reach->for_each_taker(sums, row, [&](u16 card, usize) {
-        count += ((used >> state.pool.character_id(card)) & 1) ? 0 : 1;
-    });
-    return count <= FEW;
-}
-
 namespace {
 
 // The takers of the placed cards of `sums` (`deck`'s first three slots,

@@ -24,14 +24,6 @@ namespace vdz {
 // the last run.
 bool pair_split_applies(const SearchNodeState& state, usize depth);
 
-// Whether few cards from position `row` on, of characters outside `used`,
-// take an entry the deck of the placed cards of `sums` counts. The pair
-// test of a child asks each such card as a node of its own, the placed
-// cards, that card and one free card (`tiers_open` of that node); where
-// many are, those tests cost more than the children they turn away, and the
-// child is let through.
-bool few_pair_takers(const SearchNodeState& state, const PartialSums& sums, usize row, u32 used);
-
 // Debug builds: at a recorded deck of key `key`, whose first three cards
 // have the sums `placed` and whose free cards come from `row` on, where the
 // split is taken and one of its two last cards takes an entry the placed
