@@ -56,7 +56,7 @@ constexpr bool CHECK_PAIRS = false;
 BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
     const CardPool& pool = *m.pool;
     for (u16 i = 0; i < pool.count(); ++i) {
-        u8 v = pool.skill_value(i);
+        u8 v = card_skill_ceiling(m, i);
         for (u8& t : top_) {
             if (v == t) break;
             if (v > t) std::swap(v, t);
@@ -68,7 +68,7 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
         // has one or the choice it joins holds one: its parts are the
         // card's added to those of the choices of either kind.
         for (usize k = 0; k < CLASSES; ++k) {
-            const bool card_holds = pool.skill_value(card) >= top_[k];
+            const bool card_holds = card_skill_ceiling(m, card) >= top_[k];
             const bool joined_holds = fewer && ((fewer->holds >> k) & 1u);
             if (!card_holds && !joined_holds) continue;
             e.holds = static_cast<u8>(e.holds | (1u << k));
@@ -90,10 +90,10 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
         }
         e.reached = true;
         // The card's value takes its place among the sorted ones.
-        u8 v = pool.skill_value(card);
+        u8 v = card_skill_ceiling(m, card);
         for (u8& r : e.rank)
             if (v > r) std::swap(v, r);
-        e.skill = static_cast<u16>(e.skill + pool.skill_value(card));
+        e.skill = static_cast<u16>(e.skill + card_skill_ceiling(m, card));
         e.power += pool.power(card);
         e.plain += m.power_no_unit[card];
         e.same_attr += m.power_no_unit_same_attr[card];

@@ -299,6 +299,11 @@ PartialSums child_sums(const BoundModel& m, const PartialSums& sums, u16 card) {
     return child;
 }
 
+u8 card_skill_ceiling(const BoundModel& m, u16 card) {
+    const u8 byte = m.pool->skill_value(card);
+    return m.ceilings ? std::min(m.ceilings->of(card), byte) : byte;
+}
+
 PartialSums with_skill_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
                                 usize placed, usize open) {
     VDZ_ASSERT(placed >= 1 && placed <= 5);

@@ -117,6 +117,13 @@ BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
 // `sums` with `card` added; the parent's record is left unchanged.
 PartialSums child_sums(const BoundModel& m, const PartialSums& sums, u16 card);
 
+// The largest skill value `card` resolves to in any deck of the search's
+// cards: its skill byte, or less where the pool rules that out (a unit-count
+// skill without enough of its unit's cards, a difference skill in a pool of
+// one unit). Tables that bound a card's skill by one value per card take
+// this one: no deck the search forms holds the card at more.
+u8 card_skill_ceiling(const BoundModel& m, u16 card);
+
 // `sums` of the first `placed` cards of `deck`, their skill values lowered
 // to what each can resolve to in a deck of `open` more cards.
 PartialSums with_skill_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,

@@ -49,7 +49,7 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
         power.push_back(pool.power(i));
         plain.push_back(m.power_no_unit[i]);
         same_attr.push_back(m.power_no_unit_same_attr[i]);
-        skill.push_back(pool.skill_value(i));
+        skill.push_back(m.ceilings ? m.ceilings->of(i) : pool.skill_value(i));
         bonus.push_back(ceil_percent(pool.event_bonus(i).total_x10()));
         coupled.push_back(m.coupling.on ? m.coupling.card[i] : 0.0);
     }

@@ -101,7 +101,7 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m) : m_(&m) {
         list[POWER].add(pool.power(card), character);
         list[PLAIN].add(m.power_no_unit[card], character);
         list[SAME_ATTR].add(m.power_no_unit_same_attr[card], character);
-        list[SKILL].add(pool.skill_value(card), character);
+        list[SKILL].add(card_skill_ceiling(m, card), character);
         for (u32 u = 0; u < 6; ++u) {
             if (!((pool.unit_mask(card) >> u) & 1u)) continue;
             list[UNIT + u].add(pool.power(card), character);

@@ -236,7 +236,7 @@ TEST(TieredSearch, RunStoppedAtItsStepLimitListsItsKnownDecks) {
 // the decks it found and those it knew.
 TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
     constexpr u64 I = Deadline::CHECK_INTERVAL;
-    std::mt19937 rng(8);
+    std::mt19937 rng(34);
     std::vector<TestCard> cards = test::random_cards(rng, 40);
     SearchContext context = random_marathon_tier_context(rng, cards);
     const CardPool pool = test::make_pool(cards, context);
@@ -412,6 +412,44 @@ TEST(TieredSearch, WorldBloomTakersEqualBruteForce) {
     }
 }
 
+// As above with many takers: long counted lists over pools of many
+// characters whose cards are each listed twice with equal values, as grown
+// configurations list them, so that a child of two free cards has far more
+// takers than a handful and ties between the copies decide the lists.
+TEST(TieredSearch, WorldBloomManyTakersOfCardsListedTwice) {
+    std::mt19937 rng(5);
+    for (int round = 0; round < 16; ++round) {
+        std::vector<TestCard> cards = test::random_cards(rng, 8 + rng() % 3);
+        std::map<u16, u8> attr_of;
+        for (TestCard& c : cards) {
+            c.character = static_cast<u8>(1 + c.card_id % 13);
+            c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
+        }
+        for (usize i = 0, n = cards.size(); i < n; ++i)
+            cards.push_back(cards[i]);
+        SearchContext context = random_tier_context(rng, cards);
+        context.world_bloom_support = {};
+        for (const TestCard& c : cards)
+            if (std::none_of(context.world_bloom_support.general.entries.begin(),
+                             context.world_bloom_support.general.entries.end(),
+                             [&](const SupportEntry& e) { return e.card_id == c.card_id; }))
+                context.world_bloom_support.general.entries.push_back(
+                    {c.card_id, 7.3 * static_cast<double>(rng() % 4) + 0.15});
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.distinct_attr_bonus = {0, 1, 3, 5, 8, 12};
+        auto& general = context.world_bloom_support.general;
+        general.count = static_cast<u8>(4 + rng() % 5);
+        std::stable_sort(
+            general.entries.begin(), general.entries.end(),
+            [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+        list_by_bonus(cards);
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round, round % 2 ? 3 : 1);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // Larger pools of many characters listed by bonus, as the pool builder
 // lists an event's pool, where the tiers fill and their worst live scores
 // cut: the bounds that read only the positions fitting a tier's bonus, and
@@ -506,6 +544,32 @@ TEST(TieredSearch, SkillsThatResolveBelowTheirLargestValue) {
         for (u16 i = 0; i < 16 + rng() % 5; ++i)
             cards.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
         SearchContext context = random_marathon_tier_context(rng, cards);
+        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+        context.live_type = lives[round % 3];
+        list_by_bonus(cards);
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round, round % 2 ? 4 : 1);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// Pools whose cards share one or two units, as a filter to one unit leaves
+// them: difference skills never reach their largest value there and
+// unit-count skills may fall short, so the tables that bound a free card's
+// skill take its ceiling in the pool, below its largest value, and must keep
+// every deck a tier takes, with and without World Bloom support.
+TEST(TieredSearch, FreeCardsBoundedByTheirCeilingInPoolsOfFewUnits) {
+    std::mt19937 rng(91);
+    for (int round = 0; round < 16; ++round) {
+        std::vector<TestCard> cards;
+        const u8 shared = static_cast<u8>(1u << (rng() % 3));
+        for (u16 i = 0; i < 16 + rng() % 5; ++i) {
+            TestCard c = test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 10);
+            c.units = round % 2 ? shared : static_cast<u8>(shared | (c.units & 0x20));
+            cards.push_back(c);
+        }
+        SearchContext context = round % 4 < 2 ? random_marathon_tier_context(rng, cards)
+                                              : random_tier_context(rng, cards);
         const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
         context.live_type = lives[round % 3];
         list_by_bonus(cards);
