@@ -63,8 +63,8 @@ ChildBounds::ChildBounds(const GroupSearchState& gs, const ChosenGroupTable& t, 
     }
     own_limited_sum_ = first_sum(s.limited_x10_top, 5);
     own_limited_least_ = s.limited_x10_top[4];
-    // The bonus as `deck_bonus_hundredths` forms it: the cards' and the
-    // support's tenths, then a whole percent added.
+    // The bonus as `deck_bonus_hundredths` forms it: the cards' tenths and
+    // the support's hundredths, then a whole percent added.
     const usize pc = static_cast<usize>(bit_count(s.attr_mask));
     if (c.world_bloom) {
         support_x100_ = s.support_x100;

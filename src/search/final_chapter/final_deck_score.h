@@ -26,8 +26,8 @@ std::optional<DeckEntry> evaluate_final_chapter_deck(const CardPool& pool,
 // entries sum to at most `support_x100` hundredths: its power as the evaluator
 // sums it (each card at its variant for the units all five share and whether
 // they share one attribute; the bound key adds the honor power and the cap),
-// its cards' skill values in it, and its bonus from the parts in tenths,
-// rounded up once: the bases, the limited parts of the `limited_bonus_count`
+// its cards' skill values in it, and its bonus from the parts in
+// hundredths (the support's rounded up): the bases, the limited parts of the `limited_bonus_count`
 // largest (no counting of the evaluator's counts more), the leader's honor
 // and limit bonuses, the support and the bonus of its number of attributes.
 u64 complete_final_deck_bound(const CardPool& pool, const SearchContext& context,
@@ -38,7 +38,7 @@ u64 complete_final_deck_bound(const CardPool& pool, const SearchContext& context
 // An upper bound of the key of a complete deck, as the card search bounds
 // its last cards: its power at the units and attribute its five cards
 // share, its cards' skill values at its counts of their units, its bonus
-// from the parts in tenths rounded up once (the largest limited bonuses in
+// from the parts in hundredths (the largest limited bonuses in
 // the counted places, its attribute count, and a support of at most the
 // leader's list's `count` largest values, whichever entries the deck keeps).
 // Cheaper than the evaluator, so the heuristics ask it before they evaluate
