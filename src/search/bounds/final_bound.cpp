@@ -135,7 +135,7 @@ u64 pack(u32 high, u32 low) {
 }  // namespace
 
 u64 final_bound_key(const SuffixTables& t, u32 power, const FinalSkills& skills, u32 leader,
-                    u32 bonus_pct) {
+                    u32 bonus_x100) {
     // 0. Power as the evaluator sums it: the honor power, then the cap.
     power += t.honor_power;
     if (t.wl3_power_cap != 0) power = std::min(power, t.power_cap);
@@ -146,13 +146,19 @@ u64 final_bound_key(const SuffixTables& t, u32 power, const FinalSkills& skills,
             return u64{2} * (u64{skills[0]} + skills[1] + skills[2] + skills[3] + skills[4]) +
                    u64{8} * leader;
         case Target::MYSEKAI: {
-            const double steps = static_cast<double>(power / 45000 + 10);
-            return saturating_cast<u32>((bonus_pct + 100.0) * steps * 500.0 / 1000.0);
+            // In hundredths, exactly: the points move with a fifth of a
+            // percent of bonus or less. The exact quotient is a multiple of
+            // 1/200, so the evaluator's rounding, far smaller, truncates to
+            // the same.
+            const u64 steps = power / 45000 + 10;
+            return std::min<u64>((u64{bonus_x100} + 10000) * steps / 200, UINT32_MAX);
         }
         case Target::SCORE:
         case Target::BONUS:
             break;
     }
+    // The other keys read the bonus in whole percent, rounded up.
+    const u32 bonus_pct = bonus_x100 / 100 + (bonus_x100 % 100 != 0 ? 1 : 0);
     const i32 score = saturate_to<i32>(score_bound(t, power, skills, leader));
     const u32 low = static_cast<u32>(std::max(score, 0));
     if (t.target == Target::BONUS) {

@@ -21,9 +21,9 @@ using FinalSkills = std::array<u32, 5>;
 // Upper bound of the exact key of every deck whose power column sum is at
 // most `power`, whose cards' skill values are bounded by `skills`, led by a
 // card of skill value `leader`, and whose event bonus is at most
-// `bonus_pct` percent.
+// `bonus_x100` hundredths of a percent.
 u64 final_bound_key(const SuffixTables& tables, u32 power, const FinalSkills& skills, u32 leader,
-                    u32 bonus_pct);
+                    u32 bonus_x100);
 
 // In solo and auto lives, the rate k of the live score bound above: every
 // such deck of power column sum p (the honor power added, before any cap)

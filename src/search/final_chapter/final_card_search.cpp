@@ -61,7 +61,7 @@ TopFive open_group_skills(const GroupSearchState& gs, const std::array<usize, 4>
 // and limited parts.
 u64 bound_of(const GroupSearchState& gs, u32 power, const TopFive& skills, u32 leader, u32 bonus,
              u32 placed_bonus, const TopFive& limited, const TopFive& rest_limited, u32 rest_both,
-             u32 support_x10, u8 attr_mask, usize open) {
+             u32 support_x100, u8 attr_mask, usize open) {
     const SearchContext& c = *gs.context;
     // The counted limited bonuses, or every card's whole bonus: no card
     // counts more than its base and limited parts.
@@ -71,15 +71,15 @@ u64 bound_of(const GroupSearchState& gs, u32 power, const TopFive& skills, u32 l
             : merged_top(limited, rest_limited, std::min<u64>(c.limited_bonus_count, 5));
     bonus = std::min(bonus + limited_part, placed_bonus + merged_top(limited, {}, 5) + rest_both);
     return final_bound_key(*gs.tables, power, skills, leader,
-                           deck_bonus_percent(c, bonus, support_x10, attr_mask, open));
+                           deck_bonus_hundredths(c, bonus, support_x100, attr_mask, open));
 }
 
 // Bound of a complete deck whose support entries sum to at most
-// `support_x10` tenths.
+// `support_x100` hundredths.
 [[maybe_unused]] u64 complete_deck_bound(const GroupSearchState& gs, const DeckSlots& deck,
-                                         u32 support_x10) {
+                                         u32 support_x100) {
     return complete_final_deck_bound(*gs.pool, *gs.context, *gs.tables, gs.skill_by_count, deck,
-                                     support_x10);
+                                     support_x100);
 }
 
 // Whether the first group's cheaper test lets through the complete deck
@@ -126,7 +126,7 @@ class LastCardBounds {
 
     // The bound of the deck completed by `card`, equal to
     // `complete_deck_bound` of that deck.
-    u64 operator()(u16 card, u32 support_x10) {
+    u64 operator()(u16 card, u32 support_x100) {
         const CardPool& pool = *gs_.pool;
         const SearchContext& c = *gs_.context;
         const Share& share = share_for(pool.unit_mask(card), pool.attr(card));
@@ -139,7 +139,7 @@ class LastCardBounds {
                               10u * (entry_or_zero(c.leader_honor_bonus, deck_[0]) +
                                      entry_or_zero(c.leader_limit_bonus, deck_[0]));
         return final_bound_key(*gs_.tables, power, skills, share.leader_skill,
-                               deck_bonus_percent(c, bonus_x10, support_x10, share.attrs, 0));
+                               deck_bonus_hundredths(c, bonus_x10, support_x100, share.attrs, 0));
     }
 
   private:
@@ -220,7 +220,7 @@ u64 relaxed_child_bound(const GroupSearchState& gs, const ChosenGroupTable& t, u
     }
     return bound_of(gs, power, merged_top_five(skills, open), s.leader_skill,
                     placed_bonus + t.base_x10_sum[d + 1], placed_bonus, limited,
-                    t.limited_x10_top[d + 1], t.bonus_and_limited_x10_sum[d + 1], s.support_x10,
+                    t.limited_x10_top[d + 1], t.bonus_and_limited_x10_sum[d + 1], s.support_x100,
                     s.attr_mask, 4 - d);
 }
 
@@ -243,7 +243,7 @@ u64 relaxed_child_bound(const GroupSearchState& gs, const ChosenGroupTable& t, u
                                   s.plain_power + gs.plain_power[c], mask, common, shapes);
     return bound_of(gs, power, merged_top_five(skills, open), s.leader_skill,
                     placed_bonus + t.base_x10_sum[d + 1], placed_bonus, limited,
-                    t.limited_x10_top[d + 1], t.bonus_and_limited_x10_sum[d + 1], s.support_x10,
+                    t.limited_x10_top[d + 1], t.bonus_and_limited_x10_sum[d + 1], s.support_x100,
                     mask, 3 - d);
 }
 
@@ -450,7 +450,7 @@ CardSearchState root_card_state(const GroupSearchState& gs, const UnitCounts& op
 #endif
     s.support_sum = gs.leader_support_sum;
     s.support_end = gs.leader_support_end;
-    s.support_x10 = support_tenths(s.support_sum);
+    s.support_x100 = support_hundredths(s.support_sum);
     return s;
 }
 
@@ -543,7 +543,7 @@ CardSearchState place_card(const GroupSearchState& gs, const CardSearchState& s,
                                   s.card_ids, s.placed_count, pool.card_id(card), s.support_sum);
     n.card_ids[s.placed_count] = pool.card_id(card);
     n.placed_count += 1;
-    n.support_x10 = support_tenths(n.support_sum);
+    n.support_x100 = support_hundredths(n.support_sum);
     return n;
 }
 
@@ -579,7 +579,7 @@ u64 card_upper_bound(const GroupSearchState& gs, const std::array<usize, 4>& ord
         power_bound(gs, t, d, s.power, s.plain_power, s.attr_mask, s.common_units, s.shape_sums),
         merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + t.base_x10_sum[d],
         s.bonus_x10, s.limited_x10_top, t.limited_x10_top[d], t.bonus_and_limited_x10_sum[d],
-        s.support_x10, s.attr_mask, 4 - d);
+        s.support_x100, s.attr_mask, 4 - d);
 }
 
 void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& order,
@@ -598,7 +598,7 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         // The bound of a complete deck must hold its exact key (checked in
         // debug builds only), also as the last card's bounds read the deck.
         VDZ_ASSERT(entry->score <= card_upper_bound(gs, order, t, 4, s));
-        VDZ_ASSERT(entry->score <= complete_deck_bound(gs, deck, s.support_x10));
+        VDZ_ASSERT(entry->score <= complete_deck_bound(gs, deck, s.support_x100));
         VDZ_ASSERT(first_card_bound_holds(gs, order, t, deck, entry->score));
         VDZ_ASSERT(frontier_bounds_hold(gs, order, t, deck, entry->score));
         // A deck the lower bound admits passes its cut with its own cards.
@@ -674,10 +674,10 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         // first with the parent's support value (a card only takes support
         // entries away), then with its own.
         if (d == 3) {
-            const u64 first = (*last_card_bound)(c, s.support_x10);
-            VDZ_ASSERT(first == complete_deck_bound(gs, deck, s.support_x10));
+            const u64 first = (*last_card_bound)(c, s.support_x100);
+            VDZ_ASSERT(first == complete_deck_bound(gs, deck, s.support_x100));
             if (first <= worst) continue;
-            const u64 bound = (*last_card_bound)(c, place_card(gs, s, c, most).support_x10);
+            const u64 bound = (*last_card_bound)(c, place_card(gs, s, c, most).support_x100);
             if (bound > worst) candidates[count++] = CardCandidate{bound, c};
             continue;
         }

@@ -315,7 +315,7 @@ LeaderValues leader_values(const CardPool& pool, const SearchContext& c, u16 car
     l.skill_by_count = skill_by_count(pool, card);
     if (!c.world_bloom) {
         // Never below 0: a negative value would wrap the bounds' 32-bit sums.
-        l.support_x10 = 10u * static_cast<u32>(std::max(c.default_support_value, 0));
+        l.support_x100 = 100u * static_cast<u32>(std::max(c.default_support_value, 0));
         return l;
     }
     // The support the deck can keep at best: the list without the leader,
@@ -331,7 +331,7 @@ LeaderValues leader_values(const CardPool& pool, const SearchContext& c, u16 car
     }
     l.attr_bonus =
         *std::max_element(c.distinct_attr_bonus.begin() + 1, c.distinct_attr_bonus.end());
-    l.support_x10 = support_tenths(std::max(sum, 0.0));
+    l.support_x100 = support_hundredths(std::max(sum, 0.0));
     return l;
 }
 

@@ -63,11 +63,11 @@ ChildBounds::ChildBounds(const GroupSearchState& gs, const ChosenGroupTable& t, 
     }
     own_limited_sum_ = first_sum(s.limited_x10_top, 5);
     own_limited_least_ = s.limited_x10_top[4];
-    // The bonus percent as `deck_bonus_percent` forms it: the support's
-    // tenths rounded up with the cards', then a whole percent added.
+    // The bonus as `deck_bonus_hundredths` forms it: the cards' tenths and
+    // the support's hundredths, then a whole percent added.
     const usize pc = static_cast<usize>(bit_count(s.attr_mask));
     if (c.world_bloom) {
-        support_x10_ = s.support_x10;
+        support_x100_ = s.support_x100;
         relaxed_attr_ = attribute_count_part(c, pc, 4 - d);
         quick_attr_ = {attribute_count_part(c, pc, 3 - d), attribute_count_part(c, pc + 1, 3 - d)};
     } else {
@@ -112,7 +112,7 @@ ChildBounds::ChildBounds(const GroupSearchState& gs, const std::array<usize, 4>&
     own_limited_sum_ = l.limited_x10;
     own_limited_least_ = 0;
     if (c.world_bloom) {
-        support_x10_ = support_tenths(gs.leader_support_sum);
+        support_x100_ = support_hundredths(gs.leader_support_sum);
         relaxed_attr_ = attribute_count_part(c, 1, 4);
     } else {
         relaxed_attr_ = static_cast<u32>(std::max(c.default_support_value, 0));
@@ -131,7 +131,7 @@ u64 ChildBounds::key(u32 power, u16 c, u32 extra_percent) const {
     const u32 bonus =
         std::min(placed_bonus + base_rest_ + limited_part, placed_bonus + own_limited + both_rest_);
     return final_bound_key(*gs_.tables, power, skills_with(c), leader_skill_,
-                           bonus_percent(bonus, support_x10_) + extra_percent);
+                           bonus_hundredths(bonus, support_x100_, extra_percent));
 }
 
 TopFive ChildBounds::skills_with(u16 c) const {

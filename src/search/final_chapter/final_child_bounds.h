@@ -56,7 +56,7 @@ class ChildBounds {
     u32 base_rest_ = 0, both_rest_ = 0;    // later groups' base, and base and limited, bonuses
     u32 limited_k_ = 0, limited_kth_ = 0;  // with the later groups', the k counted places
     u32 own_limited_sum_ = 0, own_limited_least_ = 0;  // the placed cards' five
-    u32 support_x10_ = 0;
+    u32 support_x100_ = 0;
     u32 relaxed_attr_ = 0;                 // attribute bonus of the relaxed bound
     std::array<u32, 2> quick_attr_{};      // of the quick bound, [1] for a new attribute
     u8 attr_mask_ = 0, common_units_ = 0;  // the node's

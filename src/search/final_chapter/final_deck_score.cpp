@@ -32,7 +32,7 @@ FinalDeckBound::FinalDeckBound(const CardPool& pool, const SearchContext& contex
     if (!context.world_bloom) return;
     // The evaluator adds at most `count` of the list's values, whichever it
     // skips: at most the `count` largest, the negative ones left out.
-    for (usize ch = 0; ch < support_x10_.size(); ++ch) {
+    for (usize ch = 0; ch < support_x100_.size(); ++ch) {
         const SupportDeckList& list = final_support_list(context, static_cast<u8>(ch));
         std::vector<double> values;
         for (const SupportEntry& e : list.entries)
@@ -41,14 +41,14 @@ FinalDeckBound::FinalDeckBound(const CardPool& pool, const SearchContext& contex
         double sum = 0.0;
         for (usize k = 0; k < values.size() && k < list.count; ++k)
             sum += std::max(values[k], 0.0);
-        support_x10_[ch] = support_tenths(sum);
+        support_x100_[ch] = support_hundredths(sum);
     }
 }
 
 u64 complete_final_deck_bound(const CardPool& pool, const SearchContext& c,
                               const SuffixTables& tables,
                               std::span<const UnitCountSkill> skill_by_count, const DeckSlots& deck,
-                              u32 support_x10) {
+                              u32 support_x100) {
     u32 units = 0x3F, attrs = 0, bonus_x10 = 0;
     UnitCounts unit_cards{};
     TopFive skills{}, limited{};
@@ -71,12 +71,12 @@ u64 complete_final_deck_bound(const CardPool& pool, const SearchContext& c,
                         entry_or_zero(c.leader_limit_bonus, deck[0]));
     return final_bound_key(
         tables, power, skills, skill_up_to(skill_by_count[deck[0]], unit_cards),
-        deck_bonus_percent(c, bonus_x10, support_x10, static_cast<u8>(attrs), 0));
+        deck_bonus_hundredths(c, bonus_x10, support_x100, static_cast<u8>(attrs), 0));
 }
 
 u64 FinalDeckBound::operator()(const DeckSlots& deck) const {
-    const u32 support_x10 = context_.world_bloom ? support_x10_[pool_.character_id(deck[0])] : 0;
-    return complete_final_deck_bound(pool_, context_, tables_, skill_by_count_, deck, support_x10);
+    const u32 support_x100 = context_.world_bloom ? support_x100_[pool_.character_id(deck[0])] : 0;
+    return complete_final_deck_bound(pool_, context_, tables_, skill_by_count_, deck, support_x100);
 }
 
 bool record_final_deck(const CardPool& pool, const SearchContext& context, TopDecks& best,

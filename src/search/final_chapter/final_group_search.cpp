@@ -213,7 +213,7 @@ u64 group_upper_bound_from(const SuffixTables& tables, u64 limited_bonus_cap,
                              part.bonus_and_limited + first_sum(e.top_bonus_and_limited_x10, r));
     bonus_x10 += leader.bonus_x10 + leader.limited_x10;
     return final_bound_key(tables, power, skills, part.leader_skill,
-                           bonus_percent(bonus_x10, leader.support_x10) + leader.attr_bonus);
+                           bonus_hundredths(bonus_x10, leader.support_x100, leader.attr_bonus));
 }
 
 // The tied bound of the decks `group_upper_bound_from` bounds, with their

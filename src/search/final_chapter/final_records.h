@@ -118,7 +118,7 @@ struct LeaderValues {
     u32 score_up_skill = 0;  // its skill ceiling, for the score-up lower bound
     u32 bonus_x10 = 0;       // base + ten times the leader honor and limit bonuses, tenths
     u32 limited_x10 = 0;     // tenths of a percent
-    u32 support_x10 = 0;     // best support the deck can keep, tenths rounded up
+    u32 support_x100 = 0;    // best support the deck can keep, hundredths rounded up
     u32 attr_bonus = 0;      // best attribute bonus any deck can have, percent
     u16 card = 0;
     bool limited_counts = false;  // its limited bonus takes one of the counted places
@@ -220,7 +220,7 @@ struct CardSearchState {
     UnitCounts unit_cards{};    // placed cards counting for each unit
     u32 bonus_x10 = 0;          // the leader's `bonus_x10` and the others' bases
     TopFive limited_x10_top{};  // limited bonuses of the placed cards, tenths
-    u32 support_x10 = 0;        // ceil(10 x support_sum)
+    u32 support_x100 = 0;       // ceil(100 x support_sum)
     std::array<u16, 5> card_ids{};
     u8 attr_mask = 0;        // bit (attribute & 7) per placed card
     u32 plain_power = 0;     // the placed cards' power in a deck sharing no unit and no attribute
@@ -349,11 +349,17 @@ inline u32 merged_top(const TopFive& a, const TopFive& b, u64 k) {
     return sum;
 }
 
-// The event bonus in whole percent of bonuses summing to `bonus_x10` tenths
-// and a support of at most `support_x10` tenths, rounded up once: at least
-// the evaluator's sum of the same parts.
-inline u32 bonus_percent(u32 bonus_x10, u32 support_x10) {
-    return (bonus_x10 + support_x10 + 9) / 10;
+// The event bonus in hundredths of a percent of bonuses summing to
+// `bonus_x10` tenths, a support of at most `support_x100` hundredths and
+// `percent` whole percent more: at least the evaluator's sum of the same
+// parts. Kept this fine for the bound key, which rounds up only where its
+// target's formula reads whole percent: a mysekai key moves with a fifth
+// of a percent or less, and support values come in quarters of one (grown
+// cards tie decks on such keys, which only a bound as fine as the key cuts
+// when the list is full of ties). At most UINT32_MAX.
+inline u32 bonus_hundredths(u32 bonus_x10, u32 support_x100, u32 percent = 0) {
+    return static_cast<u32>(
+        std::min<u64>(10 * u64{bonus_x10} + support_x100 + 100 * u64{percent}, UINT32_MAX));
 }
 
 // The largest attribute bonus of a final deck of `pc` attributes and at
@@ -373,20 +379,23 @@ inline u32 attribute_part(const SearchContext& c, u8 attr_mask, usize open) {
     return attribute_count_part(c, static_cast<usize>(__builtin_popcount(attr_mask)), open);
 }
 
-// The event bonus in whole percent of a deck whose cards' bonuses sum to at
-// most `bonus_x10` tenths, whose support keeps at most `support_x10` tenths,
-// and whose attributes include those of `attr_mask` and at most `open` more.
-inline u32 deck_bonus_percent(const SearchContext& c, u32 bonus_x10, u32 support_x10, u8 attr_mask,
-                              usize open) {
+// The event bonus in hundredths of a percent of a deck whose cards' bonuses
+// sum to at most `bonus_x10` tenths, whose support keeps at most
+// `support_x100` hundredths, and whose attributes include those of
+// `attr_mask` and at most `open` more.
+inline u32 deck_bonus_hundredths(const SearchContext& c, u32 bonus_x10, u32 support_x100,
+                                 u8 attr_mask, usize open) {
     if (!c.world_bloom)
-        return bonus_percent(bonus_x10, 0) + static_cast<u32>(std::max(c.default_support_value, 0));
-    return bonus_percent(bonus_x10, support_x10) + attribute_part(c, attr_mask, open);
+        return bonus_hundredths(bonus_x10, 0,
+                                static_cast<u32>(std::max(c.default_support_value, 0)));
+    return bonus_hundredths(bonus_x10, support_x100, attribute_part(c, attr_mask, open));
 }
 
-// Ten times a support sum, rounded up: at least the tenths of the values
-// the sum adds, as its ceiling in whole percent is at least their percent.
-inline u32 support_tenths(double support_sum) {
-    return saturating_cast<u32>(std::ceil(10.0 * support_sum));
+// A hundred times a support sum, rounded up: at least the hundredths of the
+// values the sum adds, as its ceiling in whole percent is at least their
+// percent.
+inline u32 support_hundredths(double support_sum) {
+    return saturating_cast<u32>(std::ceil(100.0 * support_sum));
 }
 
 // The base part of a card's event bonus in tenths of a percent.

@@ -1,9 +1,9 @@
 // Why the bound holds. In solo and auto lives a deck's event points are
-// f(e x (q + 100)), f growing, e = 100 + its event bonus in whole percent and
+// f(e x (q + 100)), f growing, e = 100 + its event bonus in percent and
 // q its live score / 20,000 truncated. For decks of one set of groups, with
 // the skill values at the group bound's, which give the score's rate k,
 //   e <= X = X0 + sum of x(c),  x(c) = the card's bonus (base and limited) / 10,
-//   X0 = 100 + attribute bonus + (leader's bonus + support + 9) / 10,
+//   X0 = 100 + attribute bonus + leader's bonus + support (hundredths rounded up),
 // and in a deck of shape j (every deck has one its leader allows, and each
 // of its cards fits it and plays its variant for it)
 //   q + 100 <= Y = Y0 + k sum of y(c, j),  y(c, j) = 4 p(c, j) / 10^6 / 20,000,
@@ -95,7 +95,7 @@ TiedLeader tied_leader(const GroupSearchState& gs) {
                 if ((set.units[j / 2] & ~units) == 0 && (j % 2 == 0 || f == 1))
                     tl.fits[units][f] |= static_cast<u16>(1u << j);
     tl.x0 = 100.0 + leader.attr_bonus +
-            (leader.bonus_x10 + leader.limited_x10 + leader.support_x10 + 9) / 10.0;
+            (10.0 * (leader.bonus_x10 + leader.limited_x10) + leader.support_x100) / 100.0;
     // 1. Each group's largest bonus and power per shape.
     std::vector<double> x_max(gs.groups.size(), 0.0);
     std::vector<std::array<double, 16>> y_max(gs.groups.size());

@@ -12,6 +12,7 @@
 #include "search/evaluation/deck_evaluator.h"
 #include "search/final_chapter/final_chapter_fixture.h"
 #include "search/final_chapter/final_deck_score.h"
+#include "search/final_chapter/final_groups.h"
 #include "search/final_chapter/final_records.h"
 
 namespace vdz {
@@ -50,7 +51,7 @@ u64 bound_at_deck(const CardPool& pool, const SearchContext& c, const SuffixTabl
                  c.distinct_attr_bonus[static_cast<usize>(__builtin_popcount(attrs))];
     }
     std::sort(skills.rbegin(), skills.rend());
-    return final_bound_key(tables, power, skills, pool.skill_value(deck[0]), bonus);
+    return final_bound_key(tables, power, skills, pool.skill_value(deck[0]), 100 * bonus);
 }
 
 const FinalSetup SETUPS[] = {
@@ -101,6 +102,42 @@ TEST(FinalBound, NeverBelowTheKeyOfTheDeckItDescribes) {
         }
         EXPECT_GT(checked, 100u);
     }
+}
+
+// A mysekai key moves with every half percent of bonus, and grown cards tie
+// decks on it in long runs: at a complete deck whose parts are exact in
+// tenths the bound is the key itself, so a full list of ties cuts the rest.
+TEST(FinalBound, MysekaiBoundIsTheKeyOfACompleteDeck) {
+    std::mt19937 rng(33);
+    const FinalSetup setup{"mysekai", Target::MYSEKAI, LiveType::SOLO, BEST, 5, true, true};
+    usize checked = 0;
+    for (int round = 0; round < 10; ++round) {
+        SearchContext context = test::final_context(setup, rng, 5);
+        // Half percents add up exactly in floating point.
+        auto& support = context.world_bloom_support;
+        for (SupportDeckList* list : {&support.general, &support.per_character[1]})
+            for (SupportEntry& e : list->entries)
+                e.value = std::round(2.0 * e.value) / 2.0;
+        const CardPool pool =
+            test::make_pool(test::random_final_cards(rng, {2, 2, 2, 2, 2}), context);
+        const SuffixTables tables = build_suffix_tables(pool, context);
+        std::vector<UnitCountSkill> skills;
+        for (u16 i = 0; i < pool.count(); ++i)
+            skills.push_back(skill_by_count(pool, i));
+        test::for_each_final_deck(pool, 1, std::nullopt, [&](const DeckSlots& deck) {
+            const auto key = evaluate_final_chapter_deck(pool, context, deck);
+            ASSERT_TRUE(key);
+            double taken = 0.0;
+            for_each_taken_support(pool, context, deck,
+                                   [&](const SupportEntry& e) { taken += e.value; });
+            EXPECT_EQ(complete_final_deck_bound(pool, context, tables, skills, deck,
+                                                support_hundredths(taken)),
+                      key->score)
+                << "round " << round;
+            ++checked;
+        });
+    }
+    EXPECT_GT(checked, 100u);
 }
 
 // Weights and options far beyond any song's would overflow the products of

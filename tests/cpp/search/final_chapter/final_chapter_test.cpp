@@ -211,6 +211,45 @@ TEST(FinalChapterSearch, PowerTiedToBonusEqualsBruteForce) {
     }
 }
 
+TEST(FinalChapterSearch, EqualCardsEqualBruteForce) {
+    // Grown cards: each character holds copies of a few cards, equal in
+    // every value but their ids, so decks tie in long runs; support values
+    // in quarter percents give the bonuses fractions of a percent, which a
+    // mysekai key reads. The list fills with ties of its last key, and the
+    // bounds must cut the rest without losing a deck above it.
+    std::mt19937 rng(29);
+    const FinalSetup setups[] = {
+        {"mysekai target, support", Target::MYSEKAI, LiveType::SOLO, BEST, 5, true, true},
+        {"mysekai target, two limited bonuses", Target::MYSEKAI, LiveType::MULTI, AVERAGE, 2, true,
+         true},
+        SETUPS[2],
+        SETUPS[4],
+    };
+    for (const FinalSetup& setup : setups) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(testing::Message() << setup.name << ", round " << round);
+            std::vector<usize> per_character;
+            for (usize c = 0; c < 7; ++c)
+                per_character.push_back(1 + rng() % 2);
+            std::vector<test::TestCard> cards;
+            u16 id = 300;
+            for (const test::TestCard& card : test::random_final_cards(rng, per_character)) {
+                cards.push_back(card);  // with the id the support lists may name
+                for (u32 copies = rng() % 3; copies-- > 0;) {
+                    cards.push_back(card);
+                    cards.back().card_id = id++;
+                }
+            }
+            SearchContext context = test::final_context(setup, rng, per_character.size());
+            const CardPool pool = test::make_pool(cards, context);
+            for (const std::optional<u8> character : {std::optional<u8>{1}, std::optional<u8>{}}) {
+                const u64 limit = 1 + rng() % 12;
+                expect_brute_force_keys(pool, context, limit, character);
+            }
+        }
+    }
+}
+
 TEST(FinalChapterSearch, EveryLeaderOfACharacterIsSearched) {
     // Eight leaders of each of two characters, few of them dominated: the
     // best decks may be led by any of them, not only the first by estimate.
