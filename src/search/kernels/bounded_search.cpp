@@ -386,6 +386,7 @@ struct BoundedSearch {
     bool any_leader = false;
     bool lead_at_leaf = false;
     std::optional<u8> leader_character;
+    std::vector<u64> later_first_e3;  // [s]: the largest `first_e3` from position s on
 
     // Counts one step; true once the deadline has passed.
     bool count_step() {
@@ -401,7 +402,7 @@ struct BoundedSearch {
     // with the entry's bonus where the table pairs it, else the largest
     // bonuses from `s` on.
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
-        const u64 placed_bonus = u64{p.bonus_e3} + extra_e3(p, r);
+        const u64 placed_bonus = u64{p.bonus_e3} + extra_e3(p, r, s);
         const bool paired = pairs_bonus(model.target);
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
@@ -467,7 +468,7 @@ struct BoundedSearch {
             placed_units |= pool.unit_mask(deck[s]) & ALL_UNITS;
             ids[s] = pool.card_id(deck[s]);
         }
-        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 1);
+        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 1, row);
         for (usize k = 0; k < last_masks.masks.size(); ++k) {
             const LastCardMasks::Best& b = last_masks.rows[k][row];
             if (!b.any) continue;
@@ -534,7 +535,7 @@ struct BoundedSearch {
         }
         const u8 lead = p.lead_known ? std::min(p.lead_skill, ceiling[0]) : top;
         const u32 power = p.plain() ? p.power[PLAIN_SHAPE] : p.power_bound();
-        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 0);
+        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 0, candidates.size());
         const u64 bound = bound_key(model, power, sum, top, lead, bonus,
                                     id_places_multiplier_e6(model, ceiling, ids, false));
         if (bound <= worst || model.target != Target::BONUS) return bound > worst;
@@ -553,9 +554,15 @@ struct BoundedSearch {
     }
 
     // The bonus beyond the cards' own of a deck through `p` with `free`
-    // cards still to place.
-    u64 extra_e3(const PartialSums& p, usize free) const {
-        return extra.at_most(p.first_placed, p.first_extra_e3, p.attrs_seen, free);
+    // cards still to place from candidate position `start` on. Where the
+    // leader is chosen at the end it is one of the deck's cards: a placed one
+    // (`first_extra_e3` holds their largest) or one still to come.
+    u64 extra_e3(const PartialSums& p, usize free, usize start) const {
+        if (!lead_at_leaf)
+            return extra.at_most(p.first_placed, p.first_extra_e3, p.attrs_seen, free);
+        const u64 first =
+            free > 0 ? std::max(p.first_extra_e3, later_first_e3[start]) : p.first_extra_e3;
+        return extra.at_most(true, first, p.attrs_seen, free);
     }
 
     // The least event bonus, in thousandths, a child from `start` on needs for a
@@ -577,7 +584,7 @@ struct BoundedSearch {
         }
         power += plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         const u8 lead = p.lead_known ? p.lead_skill : top;
-        const u64 rest = u64{p.bonus_e3} + bonus_sums[start][free - 1] + extra_e3(p, free);
+        const u64 rest = u64{p.bonus_e3} + bonus_sums[start][free - 1] + extra_e3(p, free, start);
         const auto above = [&](u32 b) {
             return bound_key(model, power, p.skill_sum + skill, top, lead, rest + b) > worst;
         };
@@ -603,7 +610,7 @@ struct BoundedSearch {
             lists[start][free].power + (plain ? p.power[PLAIN_SHAPE] : p.power_bound());
         const u32 rest_skill = lists[start + 1][free - 1].skill;
         const u8 rest_top = lists[start + 1][free - 1].top;
-        const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free);
+        const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free, start);
         const bool child_leads = depth == 0 && model.first_slot_leads;
         const auto above = [&](u64 v) {
             const u8 skill = static_cast<u8>(v);
@@ -727,7 +734,9 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         }
         child.bonus_e3 += own_bonus_e3(pool, c);
         child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
-        if (depth == 0 && !lead_at_leaf) {
+        if (lead_at_leaf) {
+            child.first_extra_e3 = std::max(child.first_extra_e3, extra.first_e3[c]);
+        } else if (depth == 0) {
             child.first_placed = true;
             child.first_extra_e3 = extra.first_e3[c];
         }
@@ -810,9 +819,14 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          {},
                          false,
                          false,
-                         final_leader_character(pool, context)};
+                         final_leader_character(pool, context),
+                         {}};
     if (context.final_chapter) {
         search.lead_at_leaf = final_leads_at_leaf(pool, context, candidates);
+        search.later_first_e3.assign(candidates.size() + 1, 0);
+        for (usize k = candidates.size(); k-- > 0;)
+            search.later_first_e3[k] =
+                std::max(search.later_first_e3[k + 1], search.extra.first_e3[candidates[k]]);
         search.any_leader = !search.lead_at_leaf;
         // The leader's value is then at most the deck's largest, as where
         // the largest leads; a specific order, whose places read which slot
