@@ -294,8 +294,16 @@ class DfsNode {
         if (k_ == 1) return child_bound(exclusion, card, child, extra);
         u64 later = position_bound(m_, child, usize{card} + 1, k_ - 1, extra);
         if (later <= worst) return later;
+        // The bound the child asks first on entry, asked before it is
+        // entered: its rows know which characters the child has used and,
+        // without an event, the power each unit composition allows, which
+        // the position rows do not. In a pool of few characters the
+        // position rows let through most children whose every completion
+        // falls short there.
+        partial_[depth_] = card;
+        later = std::min(later, character_bound(m_, child, child_used(card), depth_ + 1, partial_));
+        if (later <= worst) return later;
         if (m_.ceilings && k_ >= 3) {
-            partial_[depth_] = card;
             const PartialSums ceiled = with_skill_ceilings(m_, child, partial_, depth_ + 1, k_ - 1);
             if (ceiled.skill_sum < child.skill_sum) {
                 later = std::min(later, position_bound(m_, ceiled, usize{card} + 1, k_ - 1, extra));

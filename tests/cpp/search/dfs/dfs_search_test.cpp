@@ -208,6 +208,37 @@ TEST(DfsSearch, EqualsBruteForceOnPoolsOfEverySkillKind) {
     EXPECT_GT(decks_seen, 100u);
 }
 
+// Pools of few characters whose cards are copies of a few templates, as
+// fully grown cards of one rarity are: many decks tie, and a child's bound
+// must read which characters it has used and, without an event, the power
+// each unit composition allows, before it is entered.
+TEST(DfsSearch, FewCharactersOfEqualCardsEqualBruteForce) {
+    std::mt19937 rng(131);
+    usize decks_seen = 0;
+    for (int round = 0; round < 80; ++round) {
+        const u8 characters = static_cast<u8>(5 + rng() % 2);
+        std::vector<test::TestCard> templates;
+        for (usize i = 0; i < 3; ++i)
+            templates.push_back(test::every_skill_kind_card(rng, 0, characters));
+        std::vector<test::TestCard> cards;
+        for (usize i = 0, n = 10 + rng() % 5; i < n; ++i) {
+            test::TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(100 + i);
+            c.character = static_cast<u8>(1 + i % characters);
+            c.units = static_cast<u8>((1u << (c.character % 3)) | (c.units & 0x20));
+            cards.push_back(c);
+        }
+        SearchContext context = test::random_default_context(rng);
+        context.target = Target::SCORE;
+        if (round % 2 == 0) context.event_kind = NO_EVENT_KIND;
+        if (round % 3 == 0) test::random_skill_order(rng, context);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 3;
+        ASSERT_TRUE(equals_brute_force(pool, context, limit, decks_seen)) << "round " << round;
+    }
+    EXPECT_GT(decks_seen, 100u);
+}
+
 // A multi live score-up lower bound that only a few decks pass, on pools of
 // every skill kind: the cuts by what the placed cards' skills can resolve
 // to, by the leader in the first slot and by the least value a last card
