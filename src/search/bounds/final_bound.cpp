@@ -169,13 +169,19 @@ u64 final_bound_key(const SuffixTables& t, u32 power, const FinalSkills& skills,
     return pack(static_cast<u32>(event_points_bound(t, score, bonus_pct)), low);
 }
 
-std::optional<i64> solo_score_rate(const SuffixTables& t, const FinalSkills& skills, u32 leader) {
+std::optional<ScoreLine> score_line(const SuffixTables& t, const FinalSkills& skills, u32 leader) {
     const LiveType live_type = t.effective_live_type;
-    if ((live_type != LiveType::SOLO && live_type != LiveType::AUTO) || !t.live_score_in_range ||
-        t.multi_term_e6 != 0 || t.teammate_power) {
+    if (live_type == LiveType::MYSEKAI || live_type == LiveType::CHALLENGE ||
+        live_type == LiveType::CHALLENGE_AUTO || !t.live_score_in_range) {
         return std::nullopt;
     }
-    return skill_rate(t, skills, leader);
+    // `score_bound` term by term: 4 p k for the deck, and the room's
+    // (p + 4 T) m or 5 p m.
+    const i64 k = skill_rate(t, skills, leader), m = static_cast<i64>(t.multi_term_e6);
+    // A teammates' score up near its largest accepted value gives no line.
+    if (k < 0 || k > (i64{1} << 59)) return std::nullopt;
+    if (t.teammate_power) return ScoreLine{4 * k + m, 4 * i64{*t.teammate_power} * m};
+    return ScoreLine{4 * k + 5 * m, 0};
 }
 
 bool score_up_reachable(const SearchContext& context, u32 skill, u32 leader) {

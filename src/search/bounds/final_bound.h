@@ -25,11 +25,16 @@ using FinalSkills = std::array<u32, 5>;
 u64 final_bound_key(const SuffixTables& tables, u32 power, const FinalSkills& skills, u32 leader,
                     u32 bonus_x100);
 
-// In solo and auto lives, the rate k of the live score bound above: every
-// such deck of power column sum p (the honor power added, before any cap)
-// scores at most ceil(4 x p x k / 10^6). None in other lives.
-std::optional<i64> solo_score_rate(const SuffixTables& tables, const FinalSkills& skills,
-                                   u32 leader);
+// The live score bound above as a line in the deck's power, where it is
+// one: in solo, auto, multi and cheerful lives every deck of power column
+// sum p (the honor power added, before any cap) scores at most
+// ceil((slope x p + offset) / 10^6). None in other lives or out of range.
+struct ScoreLine {
+    i64 slope = 0;
+    i64 offset = 0;
+};
+std::optional<ScoreLine> score_line(const SuffixTables& tables, const FinalSkills& skills,
+                                    u32 leader);
 
 // Whether a deck whose skill values sum to at most `skill`, led by a card of
 // skill value `leader`, can reach the request's multi live score-up lower

@@ -147,11 +147,14 @@ struct GroupSuffixEntry {
 struct TiedLeader {
     usize shape_count = 0;  // 2 x the leader's shape count, 0 where the bound does not apply
     double x0 = 0.0, a = 0.0;
-    // Per shape: Y0 = 100 + 1 / 20,000 + k x y0_rate; the normalizer of Y is
+    // Y's rate-free constant (100 + 1 / 20,000 in a solo live) and y per
+    // power point (4 / 10^6 / 20,000 there).
+    double y_const = 0.0, y_per_power = 0.0;
+    // Per shape: Y0 = y_const + k x y0_rate; the normalizer of Y is
     // k x beta; a card's scalar takes its power times inv_beta.
     std::array<double, 16> y0_rate{}, beta{}, inv_beta{};
     // Per shape, the bound's sum S before the placed and open cards'
-    // scalars, x0 / a + y0_rate / beta, and W = (100 + 1 / 20,000) / beta,
+    // scalars, x0 / a + y0_rate / beta, and W = y_const / beta,
     // which read no rate: the sum at rate k is S + W / k.
     std::array<double, 16> rate_free_sum{}, w{};
     // By a card's unit mask and whether it has the leader's attribute: bit j

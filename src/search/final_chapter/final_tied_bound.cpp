@@ -1,15 +1,18 @@
-// Why the bound holds. In solo and auto lives a deck's event points are
-// f(e x (q + 100)), f growing, e = 100 + its event bonus in percent and
-// q its live score / 20,000 truncated. For decks of one set of groups, with
-// the skill values at the group bound's, which give the score's rate k,
+// Why the bound holds. A deck's event points are f(e x (q + c)), f growing,
+// e = 100 + its event bonus in percent, q its live score / D truncated and c
+// a constant: D = 20,000 and c = 100 in solo and auto lives; in multi and
+// cheerful lives D = 17,000 and c = 110 plus the room's part, min(r /
+// 340,000, 13) of a reference r, the other score when given, else at most
+// 13. For decks of one set of groups, with the skill values at the group
+// bound's, whose live score line (`score_line`) has slope 4k and offset o,
 //   e <= X = X0 + sum of x(c),  x(c) = the card's bonus (base and limited) / 10,
 //   X0 = 100 + attribute bonus + leader's bonus + support (hundredths rounded up),
 // and in a deck of shape j (every deck has one its leader allows, and each
 // of its cards fits it and plays its variant for it)
-//   q + 100 <= Y = Y0 + k sum of y(c, j),  y(c, j) = 4 p(c, j) / 10^6 / 20,000,
-//   Y0 = 100 + (4 k (leader's p(j) + honor power) / 10^6 + 1) / 20,000,
-// as the score is at most ceil(4 k P / 10^6) for a power P (the cap only
-// lowers it). For any positive A and B, X Y <= ((X / A + Y / B) / 2)^2 A B
+//   q + c <= Y = Y0 + k sum of y(c, j),  y(c, j) = 4 p(c, j) / 10^6 / D,
+//   Y0 = c + (o / 10^6 + 1) / D + 4 k (leader's p(j) + honor power) / 10^6 / D,
+// as the score is at most (4 k P + o) / 10^6 + 1 for a power P (the cap
+// only lowers it). For any positive A and B, X Y <= ((X / A + Y / B) / 2)^2 A B
 // (the means of two numbers), and with B = k beta, X / A + Y / B is
 // X0 / A + Y0 / B plus, per card, x / A + y / beta, for an open group at
 // most its largest such scalar over its cards that fit the shape, which
@@ -22,7 +25,7 @@
 // the deck's own bounds its Y, and with it any B: in the card search the
 // skill values a child's decks can hold give a rate often below the set's,
 // and per shape the bound (S + W / k)^2 k beta (S the sum without the
-// constant W / k, W = (100 + 1 / 20,000) / beta) is least over k >= that
+// constant W / k, W = (Y0's part without k) / beta) is least over k >= that
 // rate at the larger of the rate and W / S.
 #include "search/final_chapter/final_tied_bound.h"
 
@@ -30,6 +33,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "common/check.h"
 #include "search/bounds/final_bound.h"
@@ -37,8 +41,13 @@
 namespace vdz {
 namespace {
 
-// 4 / 10^6 / 20,000: y per power point.
-constexpr double Y_PER_POWER = 2e-10;
+// The rate k of the live score line at these skill values, none where the
+// bound does not apply.
+std::optional<double> tied_rate(const SuffixTables& t, const FinalSkills& skills, u32 leader) {
+    const std::optional<ScoreLine> line = score_line(t, skills, leader);
+    if (!line || line->slope <= 0) return std::nullopt;
+    return static_cast<double>(line->slope) / 4.0;
+}
 
 double bonus_of(const GroupSearchState& gs, u16 card) {
     return gs.pool->event_bonus(card).total_x10() / 10.0;
@@ -60,13 +69,44 @@ double top_four_sum(std::vector<double> values) {
     return sum;
 }
 
-// The key bound of decks whose e x (q + 100) is at most `product`.
+// The key bound of decks whose e x (q + c) is at most `product`: the
+// evaluator's integer steps on the larger product, none beyond 64 bits.
 u64 points_key(const SuffixTables& t, double product) {
     if (!(product < 1e15)) return UINT64_MAX;
     const i64 bound = static_cast<i64>(std::floor(product * (1.0 + 1e-9))) + 1;
-    const i64 points = bound * t.music_event_rate / 10000 * t.boost_rate / 100;
+    i64 points = 0;
+    if (__builtin_mul_overflow(bound, i64{t.music_event_rate}, &points)) return UINT64_MAX;
+    points /= 10000;
+    if (t.effective_live_type == LiveType::CHEERFUL &&
+        __builtin_mul_overflow(points, i64{t.cheerful_factor}, &points)) {
+        return UINT64_MAX;
+    }
+    if (t.effective_live_type == LiveType::CHEERFUL) points /= 5000;
+    if (__builtin_mul_overflow(points, i64{t.boost_rate}, &points)) return UINT64_MAX;
+    points /= 100;
     if (points >= i64{UINT32_MAX}) return UINT64_MAX;
     return (static_cast<u64>(points) << 32) | UINT32_MAX;
+}
+
+// Y's rate-free constant c + (o / 10^6 + 1) / D, and D, for the live type
+// of `t`; none where the points do not follow e x (q + c).
+std::optional<std::pair<double, double>> y_constant(const SuffixTables& t, const ScoreLine& line) {
+    double c = 0.0, d = 0.0;
+    switch (t.effective_live_type) {
+        case LiveType::SOLO:
+        case LiveType::AUTO:
+            c = 100.0;
+            d = 20000.0;
+            break;
+        case LiveType::MULTI:
+        case LiveType::CHEERFUL:
+            c = 110.0 + (t.other_score != 0 ? std::min<u32>(t.other_score / 340000, 13) : 13);
+            d = 17000.0;
+            break;
+        default:
+            return std::nullopt;
+    }
+    return std::pair{c + (static_cast<double>(line.offset) / 1e6 + 1.0) / d, d};
 }
 
 }  // namespace
@@ -85,8 +125,12 @@ TiedLeader tied_leader(const GroupSearchState& gs) {
     const LeaderValues& leader = gs.leader;
     TopFive skills = gs.group_suffix[0].top_skill;
     insert_top_five(skills, leader.skill);
-    const std::optional<i64> rate = solo_score_rate(t, skills, leader.skill);
-    if (!rate || *rate <= 0) return tl;
+    const std::optional<double> rate = tied_rate(t, skills, leader.skill);
+    // The line's offset is the same at any skill values.
+    const auto constant = rate ? y_constant(t, *score_line(t, skills, leader.skill)) : std::nullopt;
+    if (!constant || t.cheerful_factor >= (1u << 14)) return tl;
+    tl.y_const = constant->first;
+    tl.y_per_power = 4.0 / (1e6 * constant->second);
     const LeaderShapeSet& set = shapes.shapes;
     const usize n = 2 * set.count;
     for (usize units = 0; units < 64; ++units)
@@ -106,21 +150,21 @@ TiedLeader tied_leader(const GroupSearchState& gs) {
             const ShapeSums& p = shapes.card_shapes[card];
             for (usize j = 0; j < n; ++j)
                 if ((fits >> j) & 1u)
-                    y_max[g][j] = std::max(y_max[g][j], Y_PER_POWER * p[j / 2][j % 2]);
+                    y_max[g][j] = std::max(y_max[g][j], tl.y_per_power * p[j / 2][j % 2]);
         }
     // 2. Normalizers near the best four groups' sums.
     tl.a = tl.x0 + top_four_sum(x_max);
-    const double k = static_cast<double>(*rate);
+    const double k = *rate;
     for (usize j = 0; j < n; ++j) {
         tl.y0_rate[j] =
-            Y_PER_POWER * (static_cast<double>(shapes.leader_shape_power[j]) + t.honor_power);
+            tl.y_per_power * (static_cast<double>(shapes.leader_shape_power[j]) + t.honor_power);
         std::vector<double> column(gs.groups.size());
         for (usize g = 0; g < gs.groups.size(); ++g)
             column[g] = y_max[g][j];
-        tl.beta[j] = (100.0 + 1.0 / 20000.0) / k + tl.y0_rate[j] + top_four_sum(std::move(column));
-        tl.inv_beta[j] = Y_PER_POWER / tl.beta[j];
+        tl.beta[j] = tl.y_const / k + tl.y0_rate[j] + top_four_sum(std::move(column));
+        tl.inv_beta[j] = tl.y_per_power / tl.beta[j];
         tl.rate_free_sum[j] = tl.x0 / tl.a + tl.y0_rate[j] / tl.beta[j];
-        tl.w[j] = (100.0 + 1.0 / 20000.0) / tl.beta[j];
+        tl.w[j] = tl.y_const / tl.beta[j];
     }
     // 3. Per card and shape its scalar, and per group and shape its best
     // card's.
@@ -164,16 +208,16 @@ TiedBound tied_bound(const GroupSearchState& gs, const std::array<usize, 4>& ord
     TiedBound tb;
     const TiedLeader* tl = gs.tied;
     if (tl == nullptr || tl->shape_count == 0) return tb;
-    const std::optional<i64> rate = solo_score_rate(*gs.tables, part.skills, part.leader_skill);
-    if (!rate || *rate <= 0) return tb;
-    const double k = static_cast<double>(*rate);
+    const std::optional<double> rate = tied_rate(*gs.tables, part.skills, part.leader_skill);
+    if (!rate) return tb;
+    const double k = *rate;
     const usize n = tl->shape_count;
     tb.shape_count = n;
     tb.a = tl->a;
     tb.rate = k;
     for (usize j = 0; j < n; ++j) {
         tb.b[j] = k * tl->beta[j];
-        tb.base[j] = tl->x0 / tl->a + (100.0 + 1.0 / 20000.0 + k * tl->y0_rate[j]) / tb.b[j];
+        tb.base[j] = tl->x0 / tl->a + (tl->y_const + k * tl->y0_rate[j]) / tb.b[j];
     }
     for (usize q = 4; q-- > 0;) {
         const std::array<double, 16>& best = tl->group_scalar[order[q]];
@@ -190,14 +234,14 @@ u64 tied_group_key(const GroupSearchState& gs, const std::array<usize, 4>& chose
     const TiedLeader* tl = gs.tied;
     if (tl == nullptr || tl->shape_count == 0) return UINT64_MAX;
     VDZ_ASSERT(depth <= 4 && start < tl->suffix_top.size());
-    const std::optional<i64> rate = solo_score_rate(*gs.tables, skills, leader_skill);
-    if (!rate || *rate <= 0) return UINT64_MAX;
-    const double k = static_cast<double>(*rate);
+    const std::optional<double> rate = tied_rate(*gs.tables, skills, leader_skill);
+    if (!rate) return UINT64_MAX;
+    const double k = *rate;
     const usize r = 4 - depth;
     double product = 0.0;
     for (usize j = 0; j < tl->shape_count; ++j) {
         const double b = k * tl->beta[j];
-        double sum = tl->x0 / tl->a + (100.0 + 1.0 / 20000.0 + k * tl->y0_rate[j]) / b;
+        double sum = tl->x0 / tl->a + (tl->y_const + k * tl->y0_rate[j]) / b;
         bool possible = true;
         for (usize c = 0; c < depth; ++c) {
             const double v = tl->group_scalar[chosen[c]][j];
@@ -247,15 +291,15 @@ u64 tied_key_at(const TiedBound& tb, const GroupSearchState& gs, const TiedPlace
                 const TopFive& skills, u32 leader_skill) {
     if (!tb.valid) return UINT64_MAX;
     VDZ_ASSERT(p <= 4);
-    const std::optional<i64> rate = solo_score_rate(*gs.tables, skills, leader_skill);
+    const std::optional<double> rate = tied_rate(*gs.tables, skills, leader_skill);
     // At or above the set's rate the bound is the set's own, which the
     // caller has asked already: no second walk over the shapes for it.
-    if (!rate || *rate <= 0 || static_cast<double>(*rate) >= tb.rate) return UINT64_MAX;
+    if (!rate || *rate >= tb.rate) return UINT64_MAX;
     // Per shape the least bound over k >= `rate` (see above), never above
     // the one at the set's rate: at k = `rate` where W / S is at most it,
     // else at k = W / S, where (S + W / k)^2 k beta is 4 S W beta.
     const TiedLeader& tl = *gs.tied;
-    const double k = static_cast<double>(*rate);
+    const double k = *rate;
     const double inv_k = 1.0 / k;
     double product = 0.0;
     for (usize j = 0; j < tb.shape_count; ++j) {

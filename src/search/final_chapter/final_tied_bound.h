@@ -15,7 +15,8 @@ namespace vdz {
 
 // The values of `gs.leader` over `gs.groups` (`gs.tied` unread). None
 // apply (shape_count 0) where the request's key is not event points of a
-// solo or auto live or the leader's deck shapes are not known.
+// solo, auto, multi or cheerful live or the leader's deck shapes are not
+// known.
 TiedLeader tied_leader(const GroupSearchState& gs);
 
 // The tied bound of the decks whose other cards come one from each group of

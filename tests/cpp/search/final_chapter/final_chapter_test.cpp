@@ -171,7 +171,8 @@ TEST(FinalChapterSearch, SongWeightsEqualBruteForce) {
 }
 
 TEST(FinalChapterSearch, PowerTiedToBonusEqualsBruteForce) {
-    // In solo and auto lives with an event, a set of groups is also bounded
+    // In solo, auto, multi and cheerful lives with an event, a set of
+    // groups is also bounded
     // with each deck's power and bonus on the same cards. Cards whose power
     // rises with their bonus, of whole-percent bonuses and equal skills, put
     // the best decks near that bound, so one a little low shows (in debug
@@ -180,28 +181,40 @@ TEST(FinalChapterSearch, PowerTiedToBonusEqualsBruteForce) {
     // From round 4 the skills vary too, falling as the power rises or
     // rising with it, and the lists are long enough that the card search,
     // not the seeding, finds most of their decks: it also asks the bound at
-    // the rate of each child's own skill values.
+    // the rate of each child's own skill values. Multi lives run with and
+    // without the teammates' power and the other score, which move the
+    // score line and the room's part of the points.
     std::mt19937 rng(23);
-    for (const FinalSetup& setup : {SETUPS[0], SETUPS[2], SETUPS[6]}) {
+    for (const FinalSetup& setup : {SETUPS[0], SETUPS[2], SETUPS[6], SETUPS[3], SETUPS[4]}) {
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE(testing::Message() << setup.name << ", round " << round);
             std::vector<usize> per_character;
             for (usize c = 0; c < 7; ++c)
                 per_character.push_back(1 + rng() % 3);
             std::vector<test::TestCard> cards = test::random_final_cards(rng, per_character);
+            const bool solo =
+                setup.live_type == LiveType::SOLO || setup.live_type == LiveType::AUTO;
             for (test::TestCard& card : cards) {
                 const u32 bonus = rng() % 40;
                 card.base_x10 = static_cast<u16>(10 * bonus);
                 card.limited_x10 = 0;
+                // Multi lives also run on weak cards, whose live score is so
+                // small that the room's constant part of the points counts.
+                const u32 weak = solo ? 1 : 1 + 99 * static_cast<u32>(round / 2 % 2);
                 for (u32& v : card.unit_values)
-                    v = (round % 2 == 0 ? 150000 + 2000 * bonus : 230000 - 2000 * bonus) +
-                        static_cast<u32>(rng() % 200);
+                    v = ((round % 2 == 0 ? 150000 + 2000 * bonus : 230000 - 2000 * bonus) +
+                         static_cast<u32>(rng() % 200)) /
+                        weak;
                 card.power = *std::max_element(card.unit_values.begin(), card.unit_values.end());
                 card.skill = {};
                 const u32 skill = round < 4 ? 100 : 60 + 2 * (round % 2 == 0 ? 39 - bonus : bonus);
                 card.skill_value = card.skill.plain_value = static_cast<u8>(skill);
             }
             SearchContext context = test::final_context(setup, rng, per_character.size());
+            if (setup.live_type == LiveType::MULTI && round % 3 != 0) {
+                context.multi_live_teammate_power = 2000000 + rng() % 4000000;
+                context.other_score = round % 3 == 1 ? 0 : 1000000 + rng() % 5000000;
+            }
             const CardPool pool = test::make_pool(cards, context);
             for (const std::optional<u8> character : {std::optional<u8>{1}, std::optional<u8>{}}) {
                 const u64 limit = round < 4 ? 1 + rng() % 6 : 10 + rng() % 20;
