@@ -111,6 +111,13 @@ usize expect_every_tier(const CardPool& pool, const SearchContext& context, u64 
     return found.decks.size();
 }
 
+// A random attribute per card id, which a card's skill variants share.
+void give_attributes(std::mt19937& rng, std::vector<TestCard>& cards) {
+    std::map<u16, u8> attr_of;
+    for (TestCard& c : cards)
+        c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
+}
+
 TEST(TieredSearch, EveryTierEqualsBruteForce) {
     std::mt19937 rng(44);
     usize decks_seen = 0;
@@ -364,11 +371,8 @@ TEST(TieredSearch, WorldBloomExactWindowsEqualBruteForce) {
                 general.entries.begin(), general.entries.end(),
                 [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
         }
-        // Attributes of their own (one per card id, which a card's skill
-        // variants share), so that decks end with every count.
-        std::map<u16, u8> attr_of;
-        for (TestCard& c : cards)
-            c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
+        // Attributes of their own, so that decks end with every count.
+        give_attributes(rng, cards);
         // Pools listed by bonus with few tiers asked, where the runs of
         // equal bonus pick the last cards and the tiers fill.
         const bool listed = round % 4 >= 2;
@@ -390,11 +394,9 @@ TEST(TieredSearch, WorldBloomTakersEqualBruteForce) {
     std::mt19937 rng(1);
     for (int round = 0; round < 25; ++round) {
         std::vector<TestCard> cards = test::random_cards(rng, 12 + rng() % 5);
-        std::map<u16, u8> attr_of;
-        for (TestCard& c : cards) {
+        for (TestCard& c : cards)
             c.character = static_cast<u8>(1 + c.card_id % 9);
-            c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
-        }
+        give_attributes(rng, cards);
         SearchContext context = random_tier_context(rng, cards);
         context.world_bloom_support = {};
         test::add_world_bloom_support(rng, cards, context);
@@ -420,11 +422,9 @@ TEST(TieredSearch, WorldBloomManyTakersOfCardsListedTwice) {
     std::mt19937 rng(5);
     for (int round = 0; round < 16; ++round) {
         std::vector<TestCard> cards = test::random_cards(rng, 8 + rng() % 3);
-        std::map<u16, u8> attr_of;
-        for (TestCard& c : cards) {
+        for (TestCard& c : cards)
             c.character = static_cast<u8>(1 + c.card_id % 13);
-            c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
-        }
+        give_attributes(rng, cards);
         for (usize i = 0, n = cards.size(); i < n; ++i)
             cards.push_back(cards[i]);
         SearchContext context = random_tier_context(rng, cards);
