@@ -20,6 +20,30 @@ namespace {
 
 using test::TestCard;
 
+// A support list's entries best first, as the region's lists come.
+void sort_best_first(SupportDeckList& list) {
+    std::stable_sort(
+        list.entries.begin(), list.entries.end(),
+        [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+}
+
+// A random attribute per card id, which a card's skill variants share.
+void give_attributes(std::mt19937& rng, std::vector<TestCard>& cards) {
+    std::map<u16, u8> attr_of;
+    for (TestCard& c : cards)
+        c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
+}
+
+// `count` random cards of `characters` characters, by card id, each card id
+// with an attribute of its own.
+std::vector<TestCard> cards_of_characters(std::mt19937& rng, usize count, u32 characters) {
+    std::vector<TestCard> cards = test::random_cards(rng, count);
+    for (TestCard& c : cards)
+        c.character = static_cast<u8>(1 + c.card_id % characters);
+    give_attributes(rng, cards);
+    return cards;
+}
+
 SearchResult tiered(const CardPool& pool, const SearchContext& context, u64 limit,
                     std::span<const i32> tiers, const TierSeeding& seeding = {}) {
     const SuffixTables suffix = build_suffix_tables(pool, context);
@@ -57,9 +81,7 @@ SearchContext random_tier_context(std::mt19937& rng, std::vector<TestCard>& card
         if (rng() % 3 != 0) {
             for (SupportEntry& e : general.entries)
                 e.value = 7.3 * static_cast<double>(rng() % 4) + (rng() % 2 ? 0.15 : 0.0);
-            std::stable_sort(
-                general.entries.begin(), general.entries.end(),
-                [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+            sort_best_first(general);
         }
     }
     return context;
@@ -109,13 +131,6 @@ usize expect_every_tier(const CardPool& pool, const SearchContext& context, u64 
     }
     EXPECT_EQ(at, found.decks.size()) << "round " << round;
     return found.decks.size();
-}
-
-// A random attribute per card id, which a card's skill variants share.
-void give_attributes(std::mt19937& rng, std::vector<TestCard>& cards) {
-    std::map<u16, u8> attr_of;
-    for (TestCard& c : cards)
-        c.attr = attr_of.try_emplace(c.card_id, static_cast<u8>(rng() % 5)).first->second;
 }
 
 TEST(TieredSearch, EveryTierEqualsBruteForce) {
@@ -309,9 +324,7 @@ TEST(TieredSearch, FixedCharacterRunsEqualBruteForce) {
             test::add_world_bloom_support(rng, cards, context);
             auto& general = context.world_bloom_support.general;
             general.count = static_cast<u8>(1 + rng() % 3);
-            std::stable_sort(
-                general.entries.begin(), general.entries.end(),
-                [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+            sort_best_first(general);
         }
         if (round >= 120) {
             context.world_bloom_support = {};
@@ -322,9 +335,7 @@ TEST(TieredSearch, FixedCharacterRunsEqualBruteForce) {
                 if (rng() % 4 != 0)
                     general.entries.push_back({c.card_id, 0.35 * static_cast<double>(rng() % 9)});
             general.count = static_cast<u8>(2 + rng() % 3);
-            std::stable_sort(
-                general.entries.begin(), general.entries.end(),
-                [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+            sort_best_first(general);
             // One entry per card id, as a support list names each card once.
             std::vector<u16> seen;
             std::erase_if(general.entries, [&](const SupportEntry& e) {
@@ -367,9 +378,7 @@ TEST(TieredSearch, WorldBloomExactWindowsEqualBruteForce) {
         } else {
             for (SupportEntry& e : general.entries)
                 e.value = 7.3 * static_cast<double>(rng() % 4) + (rng() % 2 ? 0.15 : 0.05);
-            std::stable_sort(
-                general.entries.begin(), general.entries.end(),
-                [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+            sort_best_first(general);
         }
         // Attributes of their own, so that decks end with every count.
         give_attributes(rng, cards);
@@ -393,10 +402,7 @@ TEST(TieredSearch, WorldBloomExactWindowsEqualBruteForce) {
 TEST(TieredSearch, WorldBloomTakersEqualBruteForce) {
     std::mt19937 rng(1);
     for (int round = 0; round < 25; ++round) {
-        std::vector<TestCard> cards = test::random_cards(rng, 12 + rng() % 5);
-        for (TestCard& c : cards)
-            c.character = static_cast<u8>(1 + c.card_id % 9);
-        give_attributes(rng, cards);
+        std::vector<TestCard> cards = cards_of_characters(rng, 12 + rng() % 5, 9);
         SearchContext context = random_tier_context(rng, cards);
         context.world_bloom_support = {};
         test::add_world_bloom_support(rng, cards, context);
@@ -404,9 +410,7 @@ TEST(TieredSearch, WorldBloomTakersEqualBruteForce) {
         general.count = static_cast<u8>(1 + rng() % 3);
         for (SupportEntry& e : general.entries)
             e.value = 7.3 * static_cast<double>(rng() % 4) + (rng() % 2 ? 0.15 : 0.05);
-        std::stable_sort(
-            general.entries.begin(), general.entries.end(),
-            [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+        sort_best_first(general);
         list_by_bonus(cards);
         const CardPool pool = test::make_pool(cards, context);
         expect_every_tier(pool, context, 1 + rng() % 2, round, round % 2 ? 3 : 1);
@@ -421,10 +425,7 @@ TEST(TieredSearch, WorldBloomTakersEqualBruteForce) {
 TEST(TieredSearch, WorldBloomManyTakersOfCardsListedTwice) {
     std::mt19937 rng(5);
     for (int round = 0; round < 16; ++round) {
-        std::vector<TestCard> cards = test::random_cards(rng, 8 + rng() % 3);
-        for (TestCard& c : cards)
-            c.character = static_cast<u8>(1 + c.card_id % 13);
-        give_attributes(rng, cards);
+        std::vector<TestCard> cards = cards_of_characters(rng, 8 + rng() % 3, 13);
         for (usize i = 0, n = cards.size(); i < n; ++i)
             cards.push_back(cards[i]);
         SearchContext context = random_tier_context(rng, cards);
@@ -440,9 +441,7 @@ TEST(TieredSearch, WorldBloomManyTakersOfCardsListedTwice) {
         context.distinct_attr_bonus = {0, 1, 3, 5, 8, 12};
         auto& general = context.world_bloom_support.general;
         general.count = static_cast<u8>(4 + rng() % 5);
-        std::stable_sort(
-            general.entries.begin(), general.entries.end(),
-            [](const SupportEntry& a, const SupportEntry& b) { return a.value > b.value; });
+        sort_best_first(general);
         list_by_bonus(cards);
         const CardPool pool = test::make_pool(cards, context);
         expect_every_tier(pool, context, 1 + rng() % 3, round, round % 2 ? 3 : 1);
