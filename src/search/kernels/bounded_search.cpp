@@ -48,6 +48,7 @@
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
 #include "search/kernels/challenge_key_bound.h"
+#include "search/kernels/extra_bonus.h"
 
 namespace vdz {
 namespace {
@@ -251,84 +252,6 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
         }
     }
     return t;
-}
-
-// What a deck's event bonus holds beyond its cards' own bonuses, in
-// thousandths of a percent, as the evaluator adds it: in the final chapter the leader bonus
-// of the card in slot 0; in World Bloom events the support entries of the
-// list slot 0's card selects, and the bonus of the deck's number of
-// attributes. Once slot 0 is placed, its leader bonus is known and its
-// support is at most the `count` largest entries of its list (the deck takes
-// `count` entries of that list, skipping its own cards); before, the largest
-// of these over the pool bounds it. Attributes are only ever added, so a
-// deck with `k` attributes and `r` cards to place ends with k to k + r of
-// them (at least one, at most five).
-struct ExtraBonus {
-    std::vector<u64> first_e3;  // per pool card: what it adds in slot 0
-    u64 open_first_e3 = 0;      // the largest of `first_e3`
-    // [attributes seen][cards still to place]: the largest attribute bonus
-    // the deck can still end with.
-    std::array<std::array<u32, 6>, 6> attrs_e3{};
-
-    u64 at_most(bool first_placed, u64 first_e3_placed, u8 attrs_seen, usize free) const {
-        const u64 first = first_placed ? first_e3_placed : open_first_e3;
-        return first + attrs_e3[std::min<u32>(bit_count(attrs_seen), 5)][free];
-    }
-};
-
-// The `count` largest values of a support list, less the entries of card
-// id `own` (the leader's, which the deck holds, so its support skips them),
-// summed in thousandths and rounded up: no `count` of those entries sum to
-// more. Beyond 2^40 thousandths every key that reads the bonus saturates, so
-// the bound stops there and sums of it cannot wrap.
-u64 support_bound_e3(const SupportDeckList& list, u16 own) {
-    std::vector<double> values;
-    for (const SupportEntry& e : list.entries)
-        if (e.card_id != own) values.push_back(e.value);
-    const usize n = std::min<usize>(values.size(), list.count);
-    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
-                      std::greater<>());
-    double sum = 0.0;
-    for (usize i = 0; i < n; ++i)
-        sum += std::max(values[i], 0.0);
-    constexpr u64 CAP = u64{1} << 40;
-    const double thousandths = std::ceil(sum * 1000.0);
-    return thousandths < static_cast<double>(CAP) ? static_cast<u64>(thousandths)
-                                                  : CAP;  // NaN: the cap
-}
-
-ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context) {
-    ExtraBonus out;
-    out.first_e3.assign(pool.count(), 0);
-    for (u16 i = 0; i < pool.count(); ++i) {
-        u64 first = 0;
-        if (context.final_chapter) {
-            const auto at = [i](const std::vector<u16>& v) -> u32 {
-                return i < v.size() ? v[i] : 0;
-            };
-            first += 1000 * (at(context.leader_honor_bonus) + at(context.leader_limit_bonus));
-        }
-        if (context.world_bloom) {
-            // The list `deck_support_list` gives a deck led by this card.
-            const u8 character = pool.character_id(i);
-            const auto& per_character = context.world_bloom_support.per_character;
-            const bool own = context.final_chapter && character < per_character.size() &&
-                             per_character[character].count != 0;
-            first += support_bound_e3(
-                own ? per_character[character] : context.world_bloom_support.general,
-                pool.card_id(i));
-        }
-        out.first_e3[i] = first;
-        out.open_first_e3 = std::max(out.open_first_e3, first);
-    }
-    if (context.world_bloom) {
-        for (u32 k = 0; k <= 5; ++k)
-            for (u32 r = 0; r <= 5; ++r)
-                for (u32 d = std::max<u32>(k, 1); d <= std::min<u32>(k + r, 5); ++d)
-                    out.attrs_e3[k][r] =
-                        std::max<u32>(out.attrs_e3[k][r], 1000u * context.distinct_attr_bonus[d]);
-    }
-    return out;
 }
 
 // Sum of the r largest card bonuses among candidates[s..n), r = 0..5.
