@@ -23,8 +23,9 @@
 // cards' own bonuses plus what the deck adds beyond them (see `ExtraBonus`); the start-position
 // sums of card bonuses below bound the first part. In the final chapter a deck is valued in
 // the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
-// bonuses; the cards' own bonuses here hold every card's limited part, at least what any
-// order counts, so they bound the best order's bonus too.
+// bonuses; any order counts at most the limit's number of them, so at most the largest that
+// many of the deck's, which the placed cards' sums hold (see `PartialSums::add_bonus`), and
+// the later cards' own bonuses add each one's whole limited part, no less than it can add.
 // There any card may lead, so the first card placed is the leader and the other four come
 // from anywhere in the list: their bounds read the tables from position 0, which hold their
 // choices among others.
@@ -47,6 +48,7 @@
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
 #include "search/kernels/challenge_key_bound.h"
+#include "search/kernels/extra_bonus.h"
 
 namespace vdz {
 namespace {
@@ -117,18 +119,35 @@ u32 own_bonus_e3(const CardPool& pool, u16 card) {
 
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
-    ShapePowers power{};            // sums of the cards' powers in each shape
-    u32 skill_sum = 0;              // sum of skill values
-    u32 bonus_e3 = 0;               // sum of card event bonuses, thousandths of a percent
-    u8 max_skill = 0;               // largest skill value
-    u8 common_units = ALL_UNITS;    // units every card belongs to
-    u8 attr = NO_ATTR;              // the first card's attribute
-    bool mixed_attributes = false;  // two cards of different attributes
-    u8 lead_skill = 0;              // the first card's skill value, where it leads
+    ShapePowers power{};              // sums of the cards' powers in each shape
+    u32 skill_sum = 0;                // sum of skill values
+    u32 bonus_e3 = 0;                 // the cards' counted event bonuses, thousandths of a percent
+    u32 base_e3 = 0;                  // sum of their bonuses less the limited parts
+    std::array<u32, 5> limited_e3{};  // their limited parts, largest first
+    u8 max_skill = 0;                 // largest skill value
+    u8 common_units = ALL_UNITS;      // units every card belongs to
+    u8 attr = NO_ATTR;                // the first card's attribute
+    bool mixed_attributes = false;    // two cards of different attributes
+    u8 lead_skill = 0;                // the first card's skill value, where it leads
     bool lead_known = false;
     u8 attrs_seen = 0;          // bit a: some card has attribute a
     bool first_placed = false;  // slot 0 holds a card
     u64 first_extra_e3 = 0;     // what slot 0's card adds as the deck's first card
+
+    // Adds a card's event bonus: its base part, and its limited part among
+    // the `cap` largest placed. A deck counts at most `cap` limited bonuses
+    // (in the final chapter; five elsewhere), so at most its `cap` largest;
+    // those of the whole deck are at most those of the placed cards plus the
+    // later cards' whole limited parts, so a later card's whole own bonus
+    // added to `bonus_e3` keeps it a bound of the deck's cards' part.
+    void add_bonus(u32 own_e3, u32 limited, u64 cap) {
+        base_e3 += own_e3 - limited;
+        for (u32& v : limited_e3)
+            if (limited > v) std::swap(limited, v);
+        bonus_e3 = base_e3;
+        for (usize k = 0; k < std::min<u64>(cap, limited_e3.size()); ++k)
+            bonus_e3 += limited_e3[k];
+    }
 
     // No unit and no attribute can be shared by all five cards any more, so
     // every card of the deck counts its plain power.
@@ -235,87 +254,6 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
     return t;
 }
 
-// What a deck's event bonus holds beyond its cards' own bonuses, in
-// thousandths of a percent, as the evaluator adds it: in the final chapter the leader bonus
-// of the card in slot 0; in World Bloom events the support entries of the
-// list slot 0's card selects, and the bonus of the deck's number of
-// attributes. Once slot 0 is placed, its leader bonus is known and its
-// support is at most the `count` largest entries of its list (the deck takes
-// `count` entries of that list, skipping its own cards); before, the largest
-// of these over the pool bounds it. Attributes are only ever added, so a
-// deck with `k` attributes and `r` cards to place ends with k to k + r of
-// them (at least one, at most five).
-struct ExtraBonus {
-    std::vector<u64> first_e3;  // per pool card: what it adds in slot 0
-    u64 open_first_e3 = 0;      // the largest of `first_e3`
-    // [attributes seen][cards still to place]: the largest attribute bonus
-    // the deck can still end with.
-    std::array<std::array<u32, 6>, 6> attrs_e3{};
-
-    u64 at_most(bool first_placed, u64 first_e3_placed, u8 attrs_seen, usize free) const {
-        const u64 first = first_placed ? first_e3_placed : open_first_e3;
-        return first + attrs_e3[std::min<u32>(bit_count(attrs_seen), 5)][free];
-    }
-};
-
-// The `count` largest values of a support list, summed in thousandths and
-// rounded up: no `count` of its entries sum to more. Beyond 2^40 thousandths
-// every key that reads the bonus saturates, so the bound stops there and
-// sums of it cannot wrap.
-u64 support_bound_e3(const SupportDeckList& list) {
-    std::vector<double> values;
-    for (const SupportEntry& e : list.entries)
-        values.push_back(e.value);
-    const usize n = std::min<usize>(values.size(), list.count);
-    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
-                      std::greater<>());
-    double sum = 0.0;
-    for (usize i = 0; i < n; ++i)
-        sum += std::max(values[i], 0.0);
-    constexpr u64 CAP = u64{1} << 40;
-    const double thousandths = std::ceil(sum * 1000.0);
-    return thousandths < static_cast<double>(CAP) ? static_cast<u64>(thousandths)
-                                                  : CAP;  // NaN: the cap
-}
-
-ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context) {
-    ExtraBonus out;
-    out.first_e3.assign(pool.count(), 0);
-    std::vector<u64> list_bound;  // per character id; general list last
-    if (context.world_bloom) {
-        for (const SupportDeckList& list : context.world_bloom_support.per_character)
-            list_bound.push_back(support_bound_e3(list));
-        list_bound.push_back(support_bound_e3(context.world_bloom_support.general));
-    }
-    for (u16 i = 0; i < pool.count(); ++i) {
-        u64 first = 0;
-        if (context.final_chapter) {
-            const auto at = [i](const std::vector<u16>& v) -> u32 {
-                return i < v.size() ? v[i] : 0;
-            };
-            first += 1000 * (at(context.leader_honor_bonus) + at(context.leader_limit_bonus));
-        }
-        if (context.world_bloom) {
-            // The list `deck_support_list` gives a deck led by this card.
-            const u8 character = pool.character_id(i);
-            const auto& per_character = context.world_bloom_support.per_character;
-            const bool own = context.final_chapter && character < per_character.size() &&
-                             per_character[character].count != 0;
-            first += own ? list_bound[character] : list_bound.back();
-        }
-        out.first_e3[i] = first;
-        out.open_first_e3 = std::max(out.open_first_e3, first);
-    }
-    if (context.world_bloom) {
-        for (u32 k = 0; k <= 5; ++k)
-            for (u32 r = 0; r <= 5; ++r)
-                for (u32 d = std::max<u32>(k, 1); d <= std::min<u32>(k + r, 5); ++d)
-                    out.attrs_e3[k][r] =
-                        std::max<u32>(out.attrs_e3[k][r], 1000u * context.distinct_attr_bonus[d]);
-    }
-    return out;
-}
-
 // Sum of the r largest card bonuses among candidates[s..n), r = 0..5.
 std::vector<std::array<u32, 6>> bonus_top_sums(const CardPool& pool,
                                                std::span<const u16> candidates) {
@@ -387,6 +325,7 @@ struct BoundedSearch {
     bool lead_at_leaf = false;
     std::optional<u8> leader_character;
     std::vector<u64> later_first_e3;  // [s]: the largest `first_e3` from position s on
+    u64 limited_cap = 5;              // limited bonuses a deck counts
 
     // Counts one step; true once the deadline has passed.
     bool count_step() {
@@ -732,7 +671,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         } else if (child.attr != pool.attr(c)) {
             child.mixed_attributes = true;
         }
-        child.bonus_e3 += own_bonus_e3(pool, c);
+        child.add_bonus(own_bonus_e3(pool, c), 100u * pool.limited_x10(c), limited_cap);
         child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
         if (lead_at_leaf) {
             child.first_extra_e3 = std::max(child.first_extra_e3, extra.first_e3[c]);
@@ -822,6 +761,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          final_leader_character(pool, context),
                          {}};
     if (context.final_chapter) {
+        search.limited_cap = context.limited_bonus_count;
         search.lead_at_leaf = final_leads_at_leaf(pool, context, candidates);
         search.later_first_e3.assign(candidates.size() + 1, 0);
         for (usize k = candidates.size(); k-- > 0;)

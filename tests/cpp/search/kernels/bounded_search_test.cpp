@@ -166,6 +166,58 @@ TEST(BoundedSearch, BonusBeyondTheCardsFollowsTheFirstCardAndTheAttributes) {
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);  // the bounds do cut
 }
 
+// Final-chapter mysekai and bonus decks of many equal cards, as a region of
+// tied values gives: equal bonuses, powers about a fifth of a mysekai power
+// step, some limited bonuses of which one or two count, and support lists
+// whose leading entries are their own character's cards, so that a leader
+// skips its own entry. The bounds must count only the limited bonuses a deck
+// can count and no support entry of its leader, or the many decks tying with
+// the worst kept one all pass them.
+TEST(BoundedSearch, TiedCardsAreCutWhereFewLimitedBonusesCount) {
+    std::mt19937 rng(180);
+    u64 bounded_evaluations = 0, all_evaluations = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<TestCard> cards;
+        const usize n = 11 + rng() % 4;
+        for (usize i = 0; i < n; ++i) {
+            TestCard c = plain_card(static_cast<u16>(1 + i), static_cast<u8>(1 + i % 3),
+                                    rng() % 2 ? 44000 : 46000, 100, static_cast<u8>(rng() % 3));
+            c.base_x10 = 500;
+            if (rng() % 3 == 0) c.limited_x10 = 200;
+            if (rng() % 4 == 0) c.leader_honor_bonus = 10;
+            cards.push_back(c);
+        }
+        SearchContext context;
+        context.target = round % 3 ? Target::MYSEKAI : Target::BONUS;
+        context.live_type = rng() % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        context.music_base_scores = {1.1, 0.9, 0.0};
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.final_chapter = true;
+        context.limited_bonus_count = 1 + rng() % 2;
+        context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
+        auto& lists = context.world_bloom_support.per_character;
+        lists.resize(27);
+        for (u8 character = 1; character <= 3; ++character) {
+            // The first three of its cards, then an entry no deck holds.
+            for (const TestCard& c : cards)
+                if (c.character == character && lists[character].entries.size() < 3)
+                    lists[character].entries.push_back({c.card_id, 17.5});
+            lists[character].entries.push_back({999, 14.0});
+            lists[character].count = 3;
+        }
+        if (round % 4 == 0) context.designated_character = static_cast<u8>(1 + rng() % 3);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 4;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+    }
+    // Either of the two held loose lets three to five times as many pass.
+    EXPECT_LT(bounded_evaluations, all_evaluations / 10);
+}
+
 TEST(BoundedSearch, BoundsCutOnceTheListIsFull) {
     // Twenty cards of one character, strength falling with the index.
     std::vector<TestCard> cards;
