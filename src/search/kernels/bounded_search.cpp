@@ -20,9 +20,9 @@
 // The coefficients are rounded up and one point is added for the evaluator's
 // floating-point rounding, so L below is never under a deck's live score, and the event points
 // grow with the live score. For the bonus and mysekai targets the deck's event bonus is at most the
-// cards' own bonuses plus what the deck adds beyond them (see `ExtraBonus`); the start-position
-// sums of card bonuses below bound the first part. In the final chapter a deck is valued in
-// the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
+// cards' bounds plus what the deck adds beyond them (see `card_bonus_bounds_e3`, `ExtraBonus`); the
+// start-position sums of card bounds below bound the first part. In the final chapter a deck is
+// valued in the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
 // bonuses; the cards' own bonuses here hold every card's limited part, at least what any
 // order counts, so they bound the best order's bonus too.
 // There any card may lead, so the first card placed is the leader and the other four come
@@ -46,6 +46,7 @@
 #include "search/evaluation/deck_key.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
+#include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
 
 namespace vdz {
@@ -105,16 +106,6 @@ ShapePowers shape_powers(const CardPool& pool, u16 card) {
     return out;
 }
 
-// A card's own event bonus in thousandths of a percent, the unit of the
-// bounds' bonuses: the support lists' values are fractions of a percent held
-// as floats (0.1 is a little above it), so a bound rounded up to tenths would
-// stand 0.1 % above the bonus of every deck taking them, and the mysekai key,
-// which grows by several points per 0.1 %, above the many decks that tie
-// with the worst kept one.
-u32 own_bonus_e3(const CardPool& pool, u16 card) {
-    return 100u * pool.event_bonus(card).total_x10();
-}
-
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
     ShapePowers power{};            // sums of the cards' powers in each shape
@@ -169,14 +160,14 @@ bool pairs_bonus(Target target) {
 }
 
 ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<const u16> candidates,
-                             bool plain) {
+                             const std::vector<u32>& card_bonus_e3, bool plain) {
     const bool bonus = pairs_bonus(target);
     std::vector<u32> powers, bonuses;
     std::vector<u8> skills;
     for (const u16 c : candidates) {
         powers.push_back(plain ? shape_powers(pool, c)[PLAIN_SHAPE] : pool.power(c));
         skills.push_back(bonus ? 0 : pool.skill_value(c));
-        bonuses.push_back(bonus ? own_bonus_e3(pool, c) : 0);
+        bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
     }
     return build_pareto_bound_table(powers, skills, bonuses);
 }
@@ -208,6 +199,7 @@ struct LastCardMasks {
 
 LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candidates,
                               const std::vector<ShapePowers>& card_powers,
+                              const std::vector<u32>& card_bonus_e3,
                               const SkillCeilings& ceilings) {
     LastCardMasks t;
     for (const u16 c : candidates) {
@@ -226,7 +218,7 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
             b.any = true;
             for (usize shape = 0; shape < SHAPE_COUNT; ++shape)
                 b.power[shape] = std::max(b.power[shape], card_powers[c][shape]);
-            b.bonus_e3 = std::max<u32>(b.bonus_e3, own_bonus_e3(pool, c));
+            b.bonus_e3 = std::max<u32>(b.bonus_e3, card_bonus_e3[c]);
             for (u32 d = 1; d < b.skill.size(); ++d)
                 b.skill[d] = std::max(b.skill[d],
                                       std::min(pool.skill_value(c), ceilings.within_units(c, d)));
@@ -235,95 +227,14 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
     return t;
 }
 
-// What a deck's event bonus holds beyond its cards' own bonuses, in
-// thousandths of a percent, as the evaluator adds it: in the final chapter the leader bonus
-// of the card in slot 0; in World Bloom events the support entries of the
-// list slot 0's card selects, and the bonus of the deck's number of
-// attributes. Once slot 0 is placed, its leader bonus is known and its
-// support is at most the `count` largest entries of its list (the deck takes
-// `count` entries of that list, skipping its own cards); before, the largest
-// of these over the pool bounds it. Attributes are only ever added, so a
-// deck with `k` attributes and `r` cards to place ends with k to k + r of
-// them (at least one, at most five).
-struct ExtraBonus {
-    std::vector<u64> first_e3;  // per pool card: what it adds in slot 0
-    u64 open_first_e3 = 0;      // the largest of `first_e3`
-    // [attributes seen][cards still to place]: the largest attribute bonus
-    // the deck can still end with.
-    std::array<std::array<u32, 6>, 6> attrs_e3{};
-
-    u64 at_most(bool first_placed, u64 first_e3_placed, u8 attrs_seen, usize free) const {
-        const u64 first = first_placed ? first_e3_placed : open_first_e3;
-        return first + attrs_e3[std::min<u32>(bit_count(attrs_seen), 5)][free];
-    }
-};
-
-// The `count` largest values of a support list, summed in thousandths and
-// rounded up: no `count` of its entries sum to more. Beyond 2^40 thousandths
-// every key that reads the bonus saturates, so the bound stops there and
-// sums of it cannot wrap.
-u64 support_bound_e3(const SupportDeckList& list) {
-    std::vector<double> values;
-    for (const SupportEntry& e : list.entries)
-        values.push_back(e.value);
-    const usize n = std::min<usize>(values.size(), list.count);
-    std::partial_sort(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(n), values.end(),
-                      std::greater<>());
-    double sum = 0.0;
-    for (usize i = 0; i < n; ++i)
-        sum += std::max(values[i], 0.0);
-    constexpr u64 CAP = u64{1} << 40;
-    const double thousandths = std::ceil(sum * 1000.0);
-    return thousandths < static_cast<double>(CAP) ? static_cast<u64>(thousandths)
-                                                  : CAP;  // NaN: the cap
-}
-
-ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context) {
-    ExtraBonus out;
-    out.first_e3.assign(pool.count(), 0);
-    std::vector<u64> list_bound;  // per character id; general list last
-    if (context.world_bloom) {
-        for (const SupportDeckList& list : context.world_bloom_support.per_character)
-            list_bound.push_back(support_bound_e3(list));
-        list_bound.push_back(support_bound_e3(context.world_bloom_support.general));
-    }
-    for (u16 i = 0; i < pool.count(); ++i) {
-        u64 first = 0;
-        if (context.final_chapter) {
-            const auto at = [i](const std::vector<u16>& v) -> u32 {
-                return i < v.size() ? v[i] : 0;
-            };
-            first += 1000 * (at(context.leader_honor_bonus) + at(context.leader_limit_bonus));
-        }
-        if (context.world_bloom) {
-            // The list `deck_support_list` gives a deck led by this card.
-            const u8 character = pool.character_id(i);
-            const auto& per_character = context.world_bloom_support.per_character;
-            const bool own = context.final_chapter && character < per_character.size() &&
-                             per_character[character].count != 0;
-            first += own ? list_bound[character] : list_bound.back();
-        }
-        out.first_e3[i] = first;
-        out.open_first_e3 = std::max(out.open_first_e3, first);
-    }
-    if (context.world_bloom) {
-        for (u32 k = 0; k <= 5; ++k)
-            for (u32 r = 0; r <= 5; ++r)
-                for (u32 d = std::max<u32>(k, 1); d <= std::min<u32>(k + r, 5); ++d)
-                    out.attrs_e3[k][r] =
-                        std::max<u32>(out.attrs_e3[k][r], 1000u * context.distinct_attr_bonus[d]);
-    }
-    return out;
-}
-
 // Sum of the r largest card bonuses among candidates[s..n), r = 0..5.
-std::vector<std::array<u32, 6>> bonus_top_sums(const CardPool& pool,
-                                               std::span<const u16> candidates) {
+std::vector<std::array<u32, 6>> bonus_top_sums(std::span<const u16> candidates,
+                                               const std::vector<u32>& card_bonus_e3) {
     const usize n = candidates.size();
     std::vector<std::array<u32, 6>> sums(n + 1);
     std::array<u32, 5> top{};  // descending
     for (usize s = n; s-- > 0;) {
-        u32 x = own_bonus_e3(pool, candidates[s]);
+        u32 x = card_bonus_e3[candidates[s]];
         for (u32& t : top)
             if (x > t) std::swap(x, t);
         for (usize r = 1; r <= 5; ++r)
@@ -363,6 +274,7 @@ struct BoundedSearch {
     ParetoBoundTable table;                // over the cards' power columns
     ParetoBoundTable plain_table;          // the same over plain powers
     std::vector<ShapePowers> card_powers;  // by pool index
+    std::vector<u32> card_bonus_e3;        // by pool index, see `card_bonus_bounds_e3`
     BoundModel model;
     ExtraBonus extra;
     std::vector<std::array<u32, 6>> bonus_sums;
@@ -541,14 +453,14 @@ struct BoundedSearch {
         if (bound <= worst || model.target != Target::BONUS) return bound > worst;
         // Under the bonus target the key's upper half is the deck's own
         // half-percent steps, which the evaluator reads from its cards
-        // alone, while the bound took its support at the list's largest
-        // entries, which the deck's own cards may hold. The lower half still
-        // bounds the live score, so the deck's steps over that half bound
-        // its key.
+        // alone, while the bound rounded its support per list and per card.
+        // The lower half still bounds the live score, so the deck's steps
+        // over that half bound its key. The bonus reads only the order the
+        // deck is valued in, not its skills.
         // Where the leader is chosen at the end, its bonus is not known here.
         if (lead_at_leaf) return true;
-        DeckSlots listed;
-        valued(listed);
+        DeckSlots listed = deck;
+        if (context.final_chapter) arrange_final_deck(pool, context, listed);
         const u64 steps = half_percent_steps(deck_event_bonus(pool, context, listed));
         return ((steps << 32) | (bound & UINT32_MAX)) > worst;
     }
@@ -714,7 +626,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         }
         if (fixed_id && id != *fixed_id) continue;
         if (free_leader && leader_character && pool.character_id(c) != *leader_character) continue;
-        if (own_bonus_e3(pool, c) < bonus_floor || pool.skill_value(c) < skill_floor) {
+        if (card_bonus_e3[c] < bonus_floor || pool.skill_value(c) < skill_floor) {
             check_below_floor(depth, c, worst);
             if (depth == 3) {
                 deck[depth] = c;
@@ -732,7 +644,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         } else if (child.attr != pool.attr(c)) {
             child.mixed_attributes = true;
         }
-        child.bonus_e3 += own_bonus_e3(pool, c);
+        child.bonus_e3 += card_bonus_e3[c];
         child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
         if (lead_at_leaf) {
             child.first_extra_e3 = std::max(child.first_extra_e3, extra.first_e3[c]);
@@ -799,15 +711,17 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                             Deadline& deadline) {
     VDZ_ASSERT(context.live_type == LiveType::CHALLENGE ||
                context.live_type == LiveType::CHALLENGE_AUTO);
+    std::vector<u32> card_bonus_e3 = card_bonus_bounds_e3(pool, context);
     BoundedSearch search{pool,
                          context,
                          candidates,
-                         bound_table(pool, context.target, candidates, false),
-                         bound_table(pool, context.target, candidates, true),
+                         bound_table(pool, context.target, candidates, card_bonus_e3, false),
+                         bound_table(pool, context.target, candidates, card_bonus_e3, true),
                          all_shape_powers(pool),
+                         card_bonus_e3,
                          bound_model(context, suffix),
                          extra_bonus(pool, context),
-                         bonus_top_sums(pool, candidates),
+                         bonus_top_sums(candidates, card_bonus_e3),
                          DfsTopDecks(limit, pool_card_ids(pool)),
                          deadline,
                          {},
@@ -834,7 +748,8 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
         if (search.lead_at_leaf) search.model.first_slot_leads = false;
     }
     search.ceilings.emplace(pool, context, candidates, true);
-    search.last_masks = last_card_masks(pool, candidates, search.card_powers, *search.ceilings);
+    search.last_masks = last_card_masks(pool, candidates, search.card_powers, search.card_bonus_e3,
+                                        *search.ceilings);
     search.maxima = table_maxima(search.table);
     search.plain_maxima = table_maxima(search.plain_table);
     if (candidates.size() >= 5) search.visit(0, 0, {});
