@@ -524,16 +524,25 @@ struct BoundedSearch {
         const u8 rest_top = lists[start + 1][free - 1].top;
         const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free, start);
         const bool child_leads = depth == 0 && model.first_slot_leads;
+        // Slot by slot: the placed cards' values, the child's, and the
+        // largest of the rest in each later slot, as `list_beats` fills them.
+        std::array<u8, 5> slots{};
+        for (usize k = 0; k < 5; ++k)
+            slots[k] = k < depth ? pool.skill_value(deck[k]) : rest_top;
         const auto above = [&](u64 v) {
             const u8 skill = static_cast<u8>(v);
             const u8 top = std::max({p.max_skill, skill, rest_top});
             const u8 lead = child_leads ? skill : p.lead_known ? p.lead_skill : top;
-            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus) >
-                   worst;
+            slots[depth] = skill;
+            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
+                             slot_places_multiplier_e6(model, slots)) > worst;
         };
-        if (least > UINT8_MAX || above(least)) return least;
-        if (!above(UINT8_MAX)) return UINT8_MAX + 1;
-        u32 low = least + 1, high = UINT8_MAX;
+        // No child from `start` on holds more than the row's largest value,
+        // so past it the floor need not be exact.
+        const u32 high_skill = lists[start][1].top;
+        if (least > high_skill || above(least)) return least;
+        if (!above(high_skill)) return high_skill + 1;
+        u32 low = least + 1, high = high_skill;
         while (low < high) {
             const u32 mid = low + (high - low) / 2;
             if (above(mid)) {
@@ -606,6 +615,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     usize failed = 0;
     const bool skill_floors = worst != 0 && depth >= 3 && model.target != Target::BONUS;
     u32 skill_floor = skill_floors ? child_skill_floor(depth, start, 5 - depth, sums, worst, 0) : 0;
+    if (skill_floor > maxima[start][1].top) return;
     usize floor_from = start;
     const std::optional<u16> fixed_id = fixed_id_at(depth);
     // A free leader's four come from the whole list, so neither the list's
@@ -623,6 +633,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         if (skill_floors && i >= floor_from + FLOOR_EVERY) {
             skill_floor = child_skill_floor(depth, i, 5 - depth, sums, worst, skill_floor);
             floor_from = i;
+            if (skill_floor > maxima[i][1].top) return;
         }
         if (fixed_id && id != *fixed_id) continue;
         if (free_leader && leader_character && pool.character_id(c) != *leader_character) continue;
