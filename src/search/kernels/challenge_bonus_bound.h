@@ -16,7 +16,11 @@ namespace vdz {
 
 // Per pool card, what it brings to a deck's bonus at most beyond `ExtraBonus`:
 // its own bonus less what holding it costs every support list a deck may
-// read (see the definition). Thousandths of a percent.
+// read (see the definition). Thousandths of a percent: the support lists'
+// values are fractions of a percent held as floats (0.1 is a little above
+// it), so a bound rounded to tenths would stand 0.1 % above the bonus of
+// every deck taking them, and the mysekai key, which grows by several points
+// per 0.1 %, above the many decks that tie with the worst kept one.
 std::vector<u32> card_bonus_bounds_e3(const CardPool& pool, const SearchContext& context);
 
 // What a deck's event bonus holds beyond its cards' bounds above, in
