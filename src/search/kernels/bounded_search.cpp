@@ -20,12 +20,12 @@
 // The coefficients are rounded up and one point is added for the evaluator's
 // floating-point rounding, so L below is never under a deck's live score, and the event points
 // grow with the live score. For the bonus and mysekai targets the deck's event bonus is at most the
-// cards' own bonuses plus what the deck adds beyond them (see `ExtraBonus`); the start-position
-// sums of card bonuses below bound the first part. In the final chapter a deck is valued in
-// the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
+// cards' bounds plus what the deck adds beyond them (see `card_bonus_bounds_e3`, `ExtraBonus`); the
+// start-position sums of card bounds below bound the first part. In the final chapter a deck is
+// valued in the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
 // bonuses; any order counts at most the limit's number of them, so at most the largest that
 // many of the deck's, which the placed cards' sums hold (see `PartialSums::add_bonus`), and
-// the later cards' own bonuses add each one's whole limited part, no less than it can add.
+// the later cards' bounds add each one's whole limited part, no less than it can add.
 // There any card may lead, so the first card placed is the leader and the other four come
 // from anywhere in the list: their bounds read the tables from position 0, which hold their
 // choices among others.
@@ -47,8 +47,8 @@
 #include "search/evaluation/deck_key.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
+#include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
-#include "search/kernels/extra_bonus.h"
 
 namespace vdz {
 namespace {
@@ -107,16 +107,6 @@ ShapePowers shape_powers(const CardPool& pool, u16 card) {
     return out;
 }
 
-// A card's own event bonus in thousandths of a percent, the unit of the
-// bounds' bonuses: the support lists' values are fractions of a percent held
-// as floats (0.1 is a little above it), so a bound rounded up to tenths would
-// stand 0.1 % above the bonus of every deck taking them, and the mysekai key,
-// which grows by several points per 0.1 %, above the many decks that tie
-// with the worst kept one.
-u32 own_bonus_e3(const CardPool& pool, u16 card) {
-    return 100u * pool.event_bonus(card).total_x10();
-}
-
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
     ShapePowers power{};              // sums of the cards' powers in each shape
@@ -134,14 +124,16 @@ struct PartialSums {
     bool first_placed = false;  // slot 0 holds a card
     u64 first_extra_e3 = 0;     // what slot 0's card adds as the deck's first card
 
-    // Adds a card's event bonus: its base part, and its limited part among
-    // the `cap` largest placed. A deck counts at most `cap` limited bonuses
-    // (in the final chapter; five elsewhere), so at most its `cap` largest;
-    // those of the whole deck are at most those of the placed cards plus the
-    // later cards' whole limited parts, so a later card's whole own bonus
-    // added to `bonus_e3` keeps it a bound of the deck's cards' part.
-    void add_bonus(u32 own_e3, u32 limited, u64 cap) {
-        base_e3 += own_e3 - limited;
+    // Adds a card's bound `card_e3` (`card_bonus_bounds_e3`): its base part,
+    // and its limited part among the `cap` largest placed. A deck counts at
+    // most `cap` limited bonuses (in the final chapter; five elsewhere), so
+    // at most its `cap` largest; those of the whole deck are at most those of
+    // the placed cards plus the later cards' whole limited parts, so a later
+    // card's whole bound added to `bonus_e3` keeps it a bound of the deck's
+    // cards' part. A card whose support loss passes its base part adds no
+    // base, more than it may.
+    void add_bonus(u32 card_e3, u32 limited, u64 cap) {
+        base_e3 += card_e3 - std::min(card_e3, limited);
         for (u32& v : limited_e3)
             if (limited > v) std::swap(limited, v);
         bonus_e3 = base_e3;
@@ -188,14 +180,14 @@ bool pairs_bonus(Target target) {
 }
 
 ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<const u16> candidates,
-                             bool plain) {
+                             const std::vector<u32>& card_bonus_e3, bool plain) {
     const bool bonus = pairs_bonus(target);
     std::vector<u32> powers, bonuses;
     std::vector<u8> skills;
     for (const u16 c : candidates) {
         powers.push_back(plain ? shape_powers(pool, c)[PLAIN_SHAPE] : pool.power(c));
         skills.push_back(bonus ? 0 : pool.skill_value(c));
-        bonuses.push_back(bonus ? own_bonus_e3(pool, c) : 0);
+        bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
     }
     return build_pareto_bound_table(powers, skills, bonuses);
 }
@@ -227,6 +219,7 @@ struct LastCardMasks {
 
 LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candidates,
                               const std::vector<ShapePowers>& card_powers,
+                              const std::vector<u32>& card_bonus_e3,
                               const SkillCeilings& ceilings) {
     LastCardMasks t;
     for (const u16 c : candidates) {
@@ -245,7 +238,7 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
             b.any = true;
             for (usize shape = 0; shape < SHAPE_COUNT; ++shape)
                 b.power[shape] = std::max(b.power[shape], card_powers[c][shape]);
-            b.bonus_e3 = std::max<u32>(b.bonus_e3, own_bonus_e3(pool, c));
+            b.bonus_e3 = std::max<u32>(b.bonus_e3, card_bonus_e3[c]);
             for (u32 d = 1; d < b.skill.size(); ++d)
                 b.skill[d] = std::max(b.skill[d],
                                       std::min(pool.skill_value(c), ceilings.within_units(c, d)));
@@ -255,13 +248,13 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
 }
 
 // Sum of the r largest card bonuses among candidates[s..n), r = 0..5.
-std::vector<std::array<u32, 6>> bonus_top_sums(const CardPool& pool,
-                                               std::span<const u16> candidates) {
+std::vector<std::array<u32, 6>> bonus_top_sums(std::span<const u16> candidates,
+                                               const std::vector<u32>& card_bonus_e3) {
     const usize n = candidates.size();
     std::vector<std::array<u32, 6>> sums(n + 1);
     std::array<u32, 5> top{};  // descending
     for (usize s = n; s-- > 0;) {
-        u32 x = own_bonus_e3(pool, candidates[s]);
+        u32 x = card_bonus_e3[candidates[s]];
         for (u32& t : top)
             if (x > t) std::swap(x, t);
         for (usize r = 1; r <= 5; ++r)
@@ -301,6 +294,7 @@ struct BoundedSearch {
     ParetoBoundTable table;                // over the cards' power columns
     ParetoBoundTable plain_table;          // the same over plain powers
     std::vector<ShapePowers> card_powers;  // by pool index
+    std::vector<u32> card_bonus_e3;        // by pool index, see `card_bonus_bounds_e3`
     BoundModel model;
     ExtraBonus extra;
     std::vector<std::array<u32, 6>> bonus_sums;
@@ -480,14 +474,14 @@ struct BoundedSearch {
         if (bound <= worst || model.target != Target::BONUS) return bound > worst;
         // Under the bonus target the key's upper half is the deck's own
         // half-percent steps, which the evaluator reads from its cards
-        // alone, while the bound took its support at the list's largest
-        // entries, which the deck's own cards may hold. The lower half still
-        // bounds the live score, so the deck's steps over that half bound
-        // its key.
+        // alone, while the bound rounded its support per list and per card.
+        // The lower half still bounds the live score, so the deck's steps
+        // over that half bound its key. The bonus reads only the order the
+        // deck is valued in, not its skills.
         // Where the leader is chosen at the end, its bonus is not known here.
         if (lead_at_leaf) return true;
-        DeckSlots listed;
-        valued(listed);
+        DeckSlots listed = deck;
+        if (context.final_chapter) arrange_final_deck(pool, context, listed);
         const u64 steps = half_percent_steps(deck_event_bonus(pool, context, listed));
         return ((steps << 32) | (bound & UINT32_MAX)) > worst;
     }
@@ -551,16 +545,25 @@ struct BoundedSearch {
         const u8 rest_top = lists[start + 1][free - 1].top;
         const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free, start);
         const bool child_leads = depth == 0 && model.first_slot_leads;
+        // Slot by slot: the placed cards' values, the child's, and the
+        // largest of the rest in each later slot, as `list_beats` fills them.
+        std::array<u8, 5> slots{};
+        for (usize k = 0; k < 5; ++k)
+            slots[k] = k < depth ? pool.skill_value(deck[k]) : rest_top;
         const auto above = [&](u64 v) {
             const u8 skill = static_cast<u8>(v);
             const u8 top = std::max({p.max_skill, skill, rest_top});
             const u8 lead = child_leads ? skill : p.lead_known ? p.lead_skill : top;
-            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus) >
-                   worst;
+            slots[depth] = skill;
+            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
+                             slot_places_multiplier_e6(model, slots)) > worst;
         };
-        if (least > UINT8_MAX || above(least)) return least;
-        if (!above(UINT8_MAX)) return UINT8_MAX + 1;
-        u32 low = least + 1, high = UINT8_MAX;
+        // No child from `start` on holds more than the row's largest value,
+        // so past it the floor need not be exact.
+        const u32 high_skill = lists[start][1].top;
+        if (least > high_skill || above(least)) return least;
+        if (!above(high_skill)) return high_skill + 1;
+        u32 low = least + 1, high = high_skill;
         while (low < high) {
             const u32 mid = low + (high - low) / 2;
             if (above(mid)) {
@@ -633,6 +636,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     usize failed = 0;
     const bool skill_floors = worst != 0 && depth >= 3 && model.target != Target::BONUS;
     u32 skill_floor = skill_floors ? child_skill_floor(depth, start, 5 - depth, sums, worst, 0) : 0;
+    if (skill_floor > maxima[start][1].top) return;
     usize floor_from = start;
     const std::optional<u16> fixed_id = fixed_id_at(depth);
     // A free leader's four come from the whole list, so neither the list's
@@ -650,10 +654,11 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         if (skill_floors && i >= floor_from + FLOOR_EVERY) {
             skill_floor = child_skill_floor(depth, i, 5 - depth, sums, worst, skill_floor);
             floor_from = i;
+            if (skill_floor > maxima[i][1].top) return;
         }
         if (fixed_id && id != *fixed_id) continue;
         if (free_leader && leader_character && pool.character_id(c) != *leader_character) continue;
-        if (own_bonus_e3(pool, c) < bonus_floor || pool.skill_value(c) < skill_floor) {
+        if (card_bonus_e3[c] < bonus_floor || pool.skill_value(c) < skill_floor) {
             check_below_floor(depth, c, worst);
             if (depth == 3) {
                 deck[depth] = c;
@@ -671,7 +676,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         } else if (child.attr != pool.attr(c)) {
             child.mixed_attributes = true;
         }
-        child.add_bonus(own_bonus_e3(pool, c), 100u * pool.limited_x10(c), limited_cap);
+        child.add_bonus(card_bonus_e3[c], 100u * pool.limited_x10(c), limited_cap);
         child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
         if (lead_at_leaf) {
             child.first_extra_e3 = std::max(child.first_extra_e3, extra.first_e3[c]);
@@ -738,15 +743,17 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                             Deadline& deadline) {
     VDZ_ASSERT(context.live_type == LiveType::CHALLENGE ||
                context.live_type == LiveType::CHALLENGE_AUTO);
+    std::vector<u32> card_bonus_e3 = card_bonus_bounds_e3(pool, context);
     BoundedSearch search{pool,
                          context,
                          candidates,
-                         bound_table(pool, context.target, candidates, false),
-                         bound_table(pool, context.target, candidates, true),
+                         bound_table(pool, context.target, candidates, card_bonus_e3, false),
+                         bound_table(pool, context.target, candidates, card_bonus_e3, true),
                          all_shape_powers(pool),
+                         card_bonus_e3,
                          bound_model(context, suffix),
-                         extra_bonus(pool, context),
-                         bonus_top_sums(pool, candidates),
+                         extra_bonus(pool, context, card_bonus_e3),
+                         bonus_top_sums(candidates, card_bonus_e3),
                          DfsTopDecks(limit, pool_card_ids(pool)),
                          deadline,
                          {},
@@ -774,7 +781,8 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
         if (search.lead_at_leaf) search.model.first_slot_leads = false;
     }
     search.ceilings.emplace(pool, context, candidates, true);
-    search.last_masks = last_card_masks(pool, candidates, search.card_powers, *search.ceilings);
+    search.last_masks = last_card_masks(pool, candidates, search.card_powers, search.card_bonus_e3,
+                                        *search.ceilings);
     search.maxima = table_maxima(search.table);
     search.plain_maxima = table_maxima(search.plain_table);
     if (candidates.size() >= 5) search.visit(0, 0, {});

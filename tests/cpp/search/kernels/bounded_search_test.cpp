@@ -218,6 +218,51 @@ TEST(BoundedSearch, TiedCardsAreCutWhereFewLimitedBonusesCount) {
     EXPECT_LT(bounded_evaluations, all_evaluations / 10);
 }
 
+// A World Bloom list whose best entries are the pool's own cards: a deck
+// holding one of them takes the next entry in its place, so its bonus tops
+// out below what the cards and the list's head sum to, and most decks tie
+// on it. Few distinct bonuses, powers and skills make ties on the score too,
+// and the head's values tie across the list's cut. The bounds, tight at that
+// top, keep what the enumeration keeps.
+TEST(BoundedSearch, SupportEntriesOfTheDecksOwnCardsTieAtTheTop) {
+    std::mt19937 rng(53);
+    u64 bounded_evaluations = 0, all_evaluations = 0;
+    for (int round = 0; round < 120; ++round) {
+        std::vector<TestCard> cards;
+        const usize n = 8 + rng() % 7;
+        for (usize i = 0; i < n; ++i) {
+            const u16 id = static_cast<u16>(1 + rng() % 14);
+            TestCard c = plain_card(
+                id, static_cast<u8>(1 + rng() % 2), 30000 + 1000 * static_cast<u32>(rng() % 2),
+                static_cast<u8>(100 + 20 * (rng() % 2)), static_cast<u8>(rng() % 5));
+            const u16 bonuses[] = {250, 500, 500, 700};
+            c.base_x10 = bonuses[rng() % 4];
+            cards.push_back(c);
+        }
+        SearchContext context = test::random_challenge_context(rng);
+        context.target = round % 3 == 2 ? Target::MYSEKAI : Target::BONUS;
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.final_chapter = false;
+        context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
+        // Best first, as the event's lists come: one large entry, a run of
+        // equal ones, then smaller; pool card ids and others.
+        auto& general = context.world_bloom_support.general;
+        general.entries.push_back({static_cast<u16>(1 + rng() % 14), 32.5});
+        for (usize k = 0, run = 2 + rng() % 5; k < run; ++k)
+            general.entries.push_back({static_cast<u16>(1 + rng() % 20), 17.5});
+        for (usize k = 0, tail = rng() % 4; k < tail; ++k)
+            general.entries.push_back({static_cast<u16>(1 + rng() % 20), 14.0});
+        general.count = static_cast<u8>(1 + rng() % general.entries.size());
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 10;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+    }
+    EXPECT_LT(bounded_evaluations, all_evaluations / 2);  // the bounds do cut
+}
+
 TEST(BoundedSearch, BoundsCutOnceTheListIsFull) {
     // Twenty cards of one character, strength falling with the index.
     std::vector<TestCard> cards;

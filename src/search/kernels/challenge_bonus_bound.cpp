@@ -1,0 +1,144 @@
+// Why the card bounds hold. A deck takes `count` entries of its support list
+// whose card is not one of its own, values taken at least 0. Call T the
+// list's `count` largest entries and M the largest value outside T (0 if
+// none). A deck holding the cards of k entries of T takes at most the other
+// entries of T and k entries outside T, each worth at most M: its support is
+// at most the sum of T less, per entry of T it holds, that entry's value
+// less M (never below 0). So each card's own bonus less, over its entries in
+// T, their values less M, and the sum of T once per deck, bound the deck's
+// own bonuses and support together. A deck reads one list, so the least of a
+// card's losses over every list a deck may read holds for whichever it
+// reads. Card values are whole tenths; the losses are rounded down and the
+// sums up, in thousandths.
+// The card in slot 0 picks the list and is always in the deck, so its own
+// entries never count: the list's `count` largest entries but its own, T',
+// bound the support instead, with M' the largest outside T'. Leaving entries
+// out lowers every order statistic, so M' is at most M and every other card
+// loses at least as much against T' as its bound took against T; the slot-0
+// card's own loss is given back with T', since T' has already left out its
+// entries.
+#include "search/kernels/challenge_bonus_bound.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <unordered_map>
+
+namespace vdz {
+namespace {
+
+// Beyond 2^40 thousandths every key that reads the bonus saturates, so the
+// bound stops there and sums of it cannot wrap.
+constexpr u64 SUPPORT_CAP_E3 = u64{1} << 40;
+
+// A sum of support values in thousandths, rounded up; NaN gives the cap.
+u64 ceil_e3(double sum) {
+    const double thousandths = std::ceil(sum * 1000.0);
+    return thousandths < static_cast<double>(SUPPORT_CAP_E3) ? static_cast<u64>(thousandths)
+                                                             : SUPPORT_CAP_E3;
+}
+
+// The list's `count` largest entries and then the next largest, if any, as
+// (card id, value at least 0), largest first; none of card id `skipped`.
+std::vector<std::pair<u16, double>> top_entries(const SupportDeckList& list,
+                                                std::optional<u16> skipped = std::nullopt) {
+    std::vector<std::pair<u16, double>> out;
+    for (const SupportEntry& e : list.entries)
+        if (e.card_id != skipped) out.emplace_back(e.card_id, std::max(e.value, 0.0));
+    const usize n = std::min<usize>(out.size(), usize{list.count} + 1);
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n), out.end(),
+                      [](const auto& a, const auto& b) { return a.second > b.second; });
+    out.resize(n);
+    return out;
+}
+
+// The sum of T', in thousandths rounded up: no `count` entries but those of
+// card id `own` sum to more.
+u64 support_bound_e3(const SupportDeckList& list, u16 own) {
+    const auto top = top_entries(list, own);
+    double sum = 0.0;
+    for (usize e = 0; e < std::min<usize>(top.size(), list.count); ++e)
+        sum += top[e].second;
+    return ceil_e3(sum);
+}
+
+// Per card id with entries in T, what a deck holding it loses of the sum of
+// T at least, in thousandths rounded down (see the head of the file).
+std::unordered_map<u16, u64> support_losses_e3(const SupportDeckList& list) {
+    const auto top = top_entries(list);
+    const usize head = std::min<usize>(top.size(), list.count);
+    const double after = head < top.size() ? top[head].second : 0.0;
+    std::unordered_map<u16, double> loss;
+    for (usize e = 0; e < head; ++e)
+        loss[top[e].first] += top[e].second - after;
+    std::unordered_map<u16, u64> out;
+    for (const auto& [id, value] : loss)
+        if (value > 0.0)
+            out[id] = static_cast<u64>(
+                std::min(std::floor(value * 1000.0), static_cast<double>(SUPPORT_CAP_E3)));
+    return out;
+}
+
+}  // namespace
+
+std::vector<u32> card_bonus_bounds_e3(const CardPool& pool, const SearchContext& context) {
+    std::vector<u32> out(pool.count());
+    for (u16 i = 0; i < pool.count(); ++i)
+        out[i] = 100u * pool.event_bonus(i).total_x10();
+    if (!context.world_bloom) return out;
+    // The lists a deck may read: the general one and, in the final chapter,
+    // each character's own where its count is set.
+    std::vector<std::unordered_map<u16, u64>> losses;
+    losses.push_back(support_losses_e3(context.world_bloom_support.general));
+    if (context.final_chapter)
+        for (const SupportDeckList& list : context.world_bloom_support.per_character)
+            if (list.count != 0) losses.push_back(support_losses_e3(list));
+    for (u16 i = 0; i < pool.count(); ++i) {
+        u64 least = UINT64_MAX;
+        for (const auto& list : losses) {
+            const auto it = list.find(pool.card_id(i));
+            least = std::min<u64>(least, it == list.end() ? 0 : it->second);
+        }
+        out[i] -= static_cast<u32>(std::min<u64>(least, out[i]));
+    }
+    return out;
+}
+
+ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
+                       const std::vector<u32>& card_bonus_e3) {
+    ExtraBonus out;
+    out.first_e3.assign(pool.count(), 0);
+    for (u16 i = 0; i < pool.count(); ++i) {
+        u64 first = 0;
+        if (context.final_chapter) {
+            const auto at = [i](const std::vector<u16>& v) -> u32 {
+                return i < v.size() ? v[i] : 0;
+            };
+            first += 1000 * (at(context.leader_honor_bonus) + at(context.leader_limit_bonus));
+        }
+        if (context.world_bloom) {
+            // The list `deck_support_list` gives a deck led by this card.
+            const u8 character = pool.character_id(i);
+            const auto& per_character = context.world_bloom_support.per_character;
+            const bool own = context.final_chapter && character < per_character.size() &&
+                             per_character[character].count != 0;
+            const u64 taken = 100u * pool.event_bonus(i).total_x10() - card_bonus_e3[i];
+            first += taken + support_bound_e3(own ? per_character[character]
+                                                  : context.world_bloom_support.general,
+                                              pool.card_id(i));
+        }
+        out.first_e3[i] = first;
+        out.open_first_e3 = std::max(out.open_first_e3, first);
+    }
+    if (context.world_bloom) {
+        for (u32 k = 0; k <= 5; ++k)
+            for (u32 r = 0; r <= 5; ++r)
+                for (u32 d = std::max<u32>(k, 1); d <= std::min<u32>(k + r, 5); ++d)
+                    out.attrs_e3[k][r] =
+                        std::max<u32>(out.attrs_e3[k][r], 1000u * context.distinct_attr_bonus[d]);
+    }
+    return out;
+}
+
+}  // namespace vdz
