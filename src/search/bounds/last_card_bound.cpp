@@ -126,10 +126,12 @@ u64 LastCardBound::last_bound(const PartialSums& sums, u64 placed_unit, usize be
     // free one, and the rest's sums are of no cards.
     const BoundModel& m = *m_;
     const u64 power = power_bound(sums, begin, end, 0, placed_unit, begin + 1);
-    const std::array<u32, 5> skill{skill_.max(begin, end)};
+    const std::array<u32, 1> skill{skill_.max(begin, end)};
     const u64 bonus = u64{sums.bonus_sum} + bonus_.max(begin, end) + bonus_extra;
     const double coupled = m.coupling.on ? sums.coupled + coupled_.max(begin, end) : INFINITY;
-    const u64 key = free_key(sums, power, skill, 1, bonus, coupled, begin);
+    const SkillValues merged = merge_skills(sums, skill, 1);
+    const u64 key = free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled,
+                                   skill, 1, begin);
     VDZ_ASSERT(key == bound_parts(sums, power, begin, end, 0, bonus_extra, begin + 1));
     return key;
 }
@@ -160,26 +162,9 @@ u64 LastCardBound::bound_parts(const PartialSums& sums, u64 power, usize begin, 
     const double coupled =
         m.coupling.on ? sums.coupled + coupled_.max(begin, end) + m.coupling.sums[after][rest]
                       : INFINITY;
-    return free_key(sums, power, skills, rest + 1, bonus, coupled, begin);
-}
-
-u64 LastCardBound::free_key(const PartialSums& sums, u64 power, const std::array<u32, 5>& free,
-                            usize count, u64 bonus, double coupled, usize row) const {
-    // Where the placed cards and the free ones fill the deck's five slots,
-    // the key is also bounded slot by slot, as `position_bound` bounds it:
-    // the placed cards' values in their own slots, and the free values,
-    // largest first, each at least the value of the free card it stands
-    // for, in whichever free slot that card takes (the slot bound pairs
-    // them with the free slots' weights largest first); every free card
-    // comes from `row` on, where the slot coupling reads its best values.
-    // With fewer free values the slots would read missing ones as zero,
-    // so there the key is not taken slot by slot.
-    const BoundModel& m = *m_;
-    const SkillValues merged = merge_skills(sums, free, count);
-    const u32 lead = lead_bound(sums, merged);
-    if (usize{sums.placed} + count != 5) return bound_key(m, power, merged, lead, bonus, coupled);
-    const SlotSkills slots = slot_skills(sums, free, count, row);
-    return bound_key(m, power, merged, lead, bonus, coupled, &slots);
+    const SkillValues merged = merge_skills(sums, skills, rest + 1);
+    return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skills,
+                          rest + 1, begin);
 }
 
 u32 LastCardBound::skill_max(usize begin, usize end) const {
@@ -237,7 +222,9 @@ u64 LastCardBound::pair_bound(const PartialSums& sums, u64 placed_unit, usize be
     const double coupled =
         m.coupling.on ? sums.coupled + coupled_.max(begin, end) + coupled_.max(begin2, end2)
                       : INFINITY;
-    return free_key(sums, power, skills, 2, bonus, coupled, std::min(begin, begin2));
+    const SkillValues merged = merge_skills(sums, skills, 2);
+    return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skills,
+                          2, std::min(begin, begin2));
 }
 
 u64 LastCardBound::bound(const PartialSums& sums, usize begin, usize end, usize rest,

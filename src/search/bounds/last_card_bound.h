@@ -82,12 +82,6 @@ class LastCardBound {
     // from position `after` on.
     u64 bound_parts(const PartialSums& sums, u64 power, usize begin, usize end, usize rest,
                     u64 bonus_extra, usize after) const;
-    // The key of decks of the cards of `sums` and `count` free cards from
-    // position `row` on, whose power, bonus and coupled values are at most
-    // `power`, `bonus` and `coupled` and whose skill values are at most
-    // `free`'s first `count`, largest first.
-    u64 free_key(const PartialSums& sums, u64 power, const std::array<u32, 5>& free, usize count,
-                 u64 bonus, double coupled, usize row) const;
     // The largest power of the decks the bound covers, per deck shape.
     // `placed_unit` bounds the placed cards' power where the deck fills a
     // unit; their power column sum always does.

@@ -619,7 +619,8 @@ TEST(TieredSearch, PowerFallsAsSkillRises) {
 // many decks tie, a tie for the leader goes to the smaller card id, which
 // pool order does not follow, and the tiers fill. The bounds of a range's
 // cards read the free slots' values by their weights, and must keep every
-// deck a tier takes, whichever of the tied cards leads.
+// deck a tier takes, whichever of the tied cards leads; so must the bounds
+// by the free cards' bonus totals, which read them the same way.
 TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
     std::mt19937 rng(404);
     usize decks_seen = 0;
