@@ -620,7 +620,9 @@ TEST(TieredSearch, PowerFallsAsSkillRises) {
 // pool order does not follow, and the tiers fill. The bounds of a range's
 // cards read the free slots' values by their weights, and must keep every
 // deck a tier takes, whichever of the tied cards leads; so must the bounds
-// by the free cards' bonus totals, which read them the same way.
+// by the free cards' bonus totals, which read them the same way. Every
+// other round is a World Bloom event's, whose support and attribute
+// bonuses move the tiers' windows.
 TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
     std::mt19937 rng(404);
     usize decks_seen = 0;
@@ -638,7 +640,8 @@ TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
             c.character = static_cast<u8>(1 + i % 14);
             cards.push_back(c);
         }
-        SearchContext context = random_marathon_tier_context(rng, cards);
+        SearchContext context =
+            round % 2 ? random_tier_context(rng, cards) : random_marathon_tier_context(rng, cards);
         std::map<u32, u16> level_of;  // one bonus per kind, by its power
         for (TestCard& c : cards)
             c.base_x10 = level_of.try_emplace(c.power, 50 * (rng() % 3)).first->second;
