@@ -174,7 +174,7 @@ u64 BonusTotalBound::bound(const PartialSums& sums, usize row, usize free, i64 l
     // alone decides where it is cut already.
     const auto above = [&](u64 k) { return cut_at && static_cast<u32>(k) > *cut_at; };
     if (top_[CLASSES] == 0 || cut_at) {
-        const u64 all = key_of(best, sums, free, hi, bonus_extra, placed_unit);
+        const u64 all = key_of(best, sums, row, free, hi, bonus_extra, placed_unit);
         if (top_[CLASSES] == 0 || !above(all)) return all;
     }
     u64 key = 0;
@@ -198,14 +198,14 @@ u64 BonusTotalBound::bound(const PartialSums& sums, usize row, usize free, i64 l
             e.coupled_best = std::min(e.coupled_best, e.coupled + best_weight_ * cap);
             e.coupled_lead = std::min(e.coupled_lead, e.coupled + both_weight_ * cap);
         }
-        key = std::max(key, key_of(e, sums, free, hi, bonus_extra, placed_unit));
+        key = std::max(key, key_of(e, sums, row, free, hi, bonus_extra, placed_unit));
         if (above(key)) break;
     }
     return key;
 }
 
-u64 BonusTotalBound::key_of(const Entry& best, const PartialSums& sums, usize free, i64 hi,
-                            u64 bonus_extra, std::optional<u64> placed_unit) const {
+u64 BonusTotalBound::key_of(const Entry& best, const PartialSums& sums, usize row, usize free,
+                            i64 hi, u64 bonus_extra, std::optional<u64> placed_unit) const {
     const BoundModel& m = *m_;
     const u64 plain = u64{sums.plain_power_sum} + best.plain;
     u64 power = sums.plain() ? plain : u64{sums.power_sum} + best.power;
@@ -245,7 +245,7 @@ u64 BonusTotalBound::key_of(const Entry& best, const PartialSums& sums, usize fr
         // Passed less the terms the product adds of `skills[0]` and `lead`.
         coupled = std::min(free_cards, together - (c.b * skills[0] + c.l * lead) / c.t);
     }
-    return bound_key(m, power, skills, lead, bonus, coupled);
+    return free_slots_key(m, sums, power, skills, lead, bonus, coupled, values, free, row);
 }
 
 }  // namespace vdz

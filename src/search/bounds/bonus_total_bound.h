@@ -99,9 +99,10 @@ class BonusTotalBound {
         bool operator==(const Entry&) const = default;
     };
 
-    // The key of a deck whose free cards' parts are `best`'s.
-    u64 key_of(const Entry& best, const PartialSums& sums, usize free, i64 hi, u64 bonus_extra,
-               std::optional<u64> placed_unit) const;
+    // The key of a deck whose free cards, from position `row` on, have
+    // `best`'s parts.
+    u64 key_of(const Entry& best, const PartialSums& sums, usize row, usize free, i64 hi,
+               u64 bonus_extra, std::optional<u64> placed_unit) const;
 
     // Two free cards, per sum of their totals: the pairs from a first
     // position on that no pair of that sum from the same or a later first
@@ -184,10 +185,12 @@ class BonusTotalBound {
         u32 reads = 0;  // the parts the key reads (`PairParts`)
         bool coupled = false;
         double placed_best = 0.0;  // the weight of the placed cards' best value
+        usize row = 0;             // the free cards' first position
     };
-    PairKeyBase pair_key_base(const PartialSums& sums, i64 hi, u64 bonus_extra,
+    PairKeyBase pair_key_base(const PartialSums& sums, usize row, i64 hi, u64 bonus_extra,
                               std::optional<u64> placed_unit) const;
-    // `key_of(e, sums, 2, hi, bonus_extra, placed_unit)` of `base`'s question.
+    // `key_of(e, sums, row, 2, hi, bonus_extra, placed_unit)` of `base`'s
+    // question.
     u64 pair_key(const Entry& e, const PairKeyBase& base) const;
     // With two free cards from `row` on whose totals add `lo`..=`hi`, of
     // none of `placed_characters`: a key above `cut_at` where some pair's own

@@ -330,11 +330,12 @@ void BonusTotalBound::build_pair_sum(usize at) const {
     VDZ_ASSERT(from == root);
 }
 
-BonusTotalBound::PairKeyBase BonusTotalBound::pair_key_base(const PartialSums& sums, i64 hi,
-                                                            u64 bonus_extra,
+BonusTotalBound::PairKeyBase BonusTotalBound::pair_key_base(const PartialSums& sums, usize row,
+                                                            i64 hi, u64 bonus_extra,
                                                             std::optional<u64> placed_unit) const {
     PairKeyBase b;
     b.sums = &sums;
+    b.row = row;
     b.plain = sums.plain_power_sum;
     b.all_plain = sums.plain();
     b.columns = b.all_plain ? b.plain : u64{sums.power_sum};
@@ -401,7 +402,8 @@ u64 BonusTotalBound::pair_key(const Entry& e, const PairKeyBase& base) const {
                 : std::max(free_cards + base.placed_best, sums.coupled + e.coupled_lead);
         coupled = std::min(free_cards, together - (c.b * skills[0] + c.l * lead) / c.t);
     }
-    return bound_key(*m_, power, skills, lead, base.bonus, coupled);
+    return free_slots_key(*m_, sums, power, skills, lead, base.bonus, coupled,
+                          std::array<u32, 2>{v0, v1}, 2, base.row);
 }
 
 std::optional<u64> BonusTotalBound::pair_bound(const PartialSums& sums, usize row, i64 lo, i64 hi,
@@ -425,7 +427,7 @@ std::optional<u64> BonusTotalBound::pair_bound(const PartialSums& sums, usize ro
         // A sum whose pairs are all of one character keeps no tree.
         if (at->root == 0) continue;
         // A pair of this sum adds no more bonus than the sum itself.
-        const PairKeyBase base = pair_key_base(sums, at->total, bonus_extra, placed_unit);
+        const PairKeyBase base = pair_key_base(sums, row, at->total, bonus_extra, placed_unit);
         // The key of node `id`'s pairs that the question leaves in; none
         // where it leaves none.
         const auto key_at = [&](u32 id) -> std::optional<u64> {
@@ -439,7 +441,7 @@ std::optional<u64> BonusTotalBound::pair_bound(const PartialSums& sums, usize ro
                 if (!entry->reached) return std::nullopt;
             }
             const u64 key = pair_key(*entry, base);
-            VDZ_ASSERT(key == key_of(*entry, sums, 2, at->total, bonus_extra, placed_unit));
+            VDZ_ASSERT(key == key_of(*entry, sums, row, 2, at->total, bonus_extra, placed_unit));
             return key;
         };
         // The root first, or rather the join of the pairs from the first

@@ -190,6 +190,25 @@ inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, 
     return m.key_formula(m, power, skills, lead, bonus, coupled, slots);
 }
 
+// `bound_key` of the decks of the placed cards of `sums` and `count` free
+// cards from position `row` on whose skill values, largest first, are at
+// most `free`'s first `count`. Where these fill the deck's five slots, the
+// key is also bounded slot by slot, as `position_bound` bounds it: the
+// placed cards' values in their own slots, and each free value at least
+// the value of the card it stands for in whichever free slot that card
+// takes (the slot bound pairs them with the free slots' weights largest
+// first); the slot coupling reads the best values from `row` on. With
+// fewer free values the slots would read the missing ones as zero, so
+// there the key is not taken slot by slot.
+template <class Values>
+u64 free_slots_key(const BoundModel& m, const PartialSums& sums, u64 power,
+                   const SkillValues& skills, u32 lead, u64 bonus, double coupled,
+                   const Values& free, usize count, usize row) {
+    if (usize{sums.placed} + count != 5) return bound_key(m, power, skills, lead, bonus, coupled);
+    const SlotSkills slots = slot_skills(sums, free, count, row);
+    return bound_key(m, power, skills, lead, bonus, coupled, &slots);
+}
+
 // Bound of every completion of the `depth` cards of `partial`: the k = 5 -
 // depth best characters not yet used, each with its best card; without an
 // event, also per deck composition.

@@ -130,9 +130,10 @@ u64 LastCardBound::last_bound(const PartialSums& sums, u64 placed_unit, usize be
     const u64 bonus = u64{sums.bonus_sum} + bonus_.max(begin, end) + bonus_extra;
     const double coupled = m.coupling.on ? sums.coupled + coupled_.max(begin, end) : INFINITY;
     const SkillValues merged = merge_skills(sums, skill, 1);
-    VDZ_ASSERT(bound_key(m, power, merged, lead_bound(sums, merged), bonus, coupled) ==
-               bound_parts(sums, power, begin, end, 0, bonus_extra, begin + 1));
-    return bound_key(m, power, merged, lead_bound(sums, merged), bonus, coupled);
+    const u64 key = free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled,
+                                   skill, 1, begin);
+    VDZ_ASSERT(key == bound_parts(sums, power, begin, end, 0, bonus_extra, begin + 1));
+    return key;
 }
 
 u64 LastCardBound::bound(const PartialSums& sums, usize begin, usize end, usize rest,
@@ -162,7 +163,8 @@ u64 LastCardBound::bound_parts(const PartialSums& sums, u64 power, usize begin, 
         m.coupling.on ? sums.coupled + coupled_.max(begin, end) + m.coupling.sums[after][rest]
                       : INFINITY;
     const SkillValues merged = merge_skills(sums, skills, rest + 1);
-    return bound_key(m, power, merged, lead_bound(sums, merged), bonus, coupled);
+    return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skills,
+                          rest + 1, begin);
 }
 
 u32 LastCardBound::skill_max(usize begin, usize end) const {
@@ -221,7 +223,8 @@ u64 LastCardBound::pair_bound(const PartialSums& sums, u64 placed_unit, usize be
         m.coupling.on ? sums.coupled + coupled_.max(begin, end) + coupled_.max(begin2, end2)
                       : INFINITY;
     const SkillValues merged = merge_skills(sums, skills, 2);
-    return bound_key(m, power, merged, lead_bound(sums, merged), bonus, coupled);
+    return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skills,
+                          2, std::min(begin, begin2));
 }
 
 u64 LastCardBound::bound(const PartialSums& sums, usize begin, usize end, usize rest,

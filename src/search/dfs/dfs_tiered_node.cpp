@@ -644,8 +644,13 @@ void DfsNode::expand_last_by_tiers() {
                 const PartialSums ceiled = with_skill_ceilings(m_, child, partial_, 5, 0);
                 if (state_.score_up && !state_.score_up->open(ceiled, pool_.count(), 0, 0, 0))
                     continue;
+                // The deck lands on this tier, whose list alone decides
+                // whether its bound leaves room, as the tiers' test would.
                 const u64 bound = complete_deck_bound(m_, partial_, ceiled, m_.bonus_extra);
-                if (!tiers_open(bound, child, depth_ + 1, i + 1, child_used(card))) continue;
+                const bool room = !beneath(decks, static_cast<u32>(bound));
+                VDZ_ASSERT(!CHECK_BOUNDS ||
+                           room == tiers_open(bound, child, depth_ + 1, i + 1, child_used(card)));
+                if (!room) continue;
                 descend(card, child, bound);
             }
         };

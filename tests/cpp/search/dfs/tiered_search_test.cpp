@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <numeric>
 #include <random>
 #include <set>
 
@@ -611,6 +612,55 @@ TEST(TieredSearch, PowerFallsAsSkillRises) {
         expect_every_tier(pool, context, 1 + rng() % 3, round, round % 2 ? 4 : 1);
         if (::testing::Test::HasFailure()) return;
     }
+}
+
+// A specific skill order over pools of a few kinds of cards, each kind
+// copied under several card ids and characters, listed by bonus and power:
+// many decks tie, a tie for the leader goes to the smaller card id, which
+// pool order does not follow, and the tiers fill. The bounds of a range's
+// cards read the free slots' values by their weights, and must keep every
+// deck a tier takes, whichever of the tied cards leads; so must the bounds
+// by the free cards' bonus totals, which read them the same way. Every
+// other round is a World Bloom event's, whose support and attribute
+// bonuses move the tiers' windows.
+TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
+    std::mt19937 rng(404);
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> kinds;
+        for (u16 k = 0; k < 3 + rng() % 3; ++k)
+            kinds.push_back(test::random_card(rng, 0));
+        std::vector<u16> ids(18 + rng() % 5);
+        std::iota(ids.begin(), ids.end(), u16{100});
+        std::shuffle(ids.begin(), ids.end(), rng);
+        std::vector<TestCard> cards;
+        for (usize i = 0; i < ids.size(); ++i) {
+            TestCard c = kinds[rng() % kinds.size()];
+            c.card_id = ids[i];
+            c.character = static_cast<u8>(1 + i % 14);
+            cards.push_back(c);
+        }
+        SearchContext context =
+            round % 2 ? random_tier_context(rng, cards) : random_marathon_tier_context(rng, cards);
+        std::map<u32, u16> level_of;  // one bonus per kind, by its power
+        for (TestCard& c : cards)
+            c.base_x10 = level_of.try_emplace(c.power, 50 * (rng() % 3)).first->second;
+        std::stable_sort(cards.begin(), cards.end(), [](const TestCard& a, const TestCard& b) {
+            return a.base_x10 != b.base_x10 ? a.base_x10 > b.base_x10 : a.power > b.power;
+        });
+        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+        context.live_type = lives[round % 3];
+        context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
+        std::array<u64, 5> order;
+        for (u64& index : order)
+            index = rng() % 5;
+        context.specific_skill_order = order;
+        context.best_skill_as_leader = round % 4 != 3;
+        const CardPool pool = test::make_pool(cards, context);
+        decks_seen += expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(decks_seen, 100u);
 }
 
 // A challenge live of one character, whose decks hold five cards of it:
