@@ -569,10 +569,15 @@ double deck_event_bonus(const CardPool& pool, const SearchContext& c, const Deck
     return event_bonus<false>(pool, c, slots, deck_masks(pool, slots).distinct_attrs, card_bonus);
 }
 
+bool every_key_zero(const SearchContext& context) {
+    return context.target == Target::SCORE && context.live_type == LiveType::MYSEKAI;
+}
+
 std::optional<u64> evaluate_deck_key(const CardPool& pool, const SearchContext& c,
                                      const DeckSlots& slots) {
     DeckEvaluation e;
     if (!evaluate<false>(pool, c, slots, key_needs(c), e)) return std::nullopt;
+    VDZ_ASSERT(!every_key_zero(c) || e.key == 0);
     return e.key;
 }
 

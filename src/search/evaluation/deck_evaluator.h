@@ -71,6 +71,11 @@ bool first_slot_leads(const SearchContext& context);
 std::optional<DeckEvaluation> evaluate_deck(const CardPool& pool, const SearchContext& context,
                                             const DeckSlots& slots);
 
+// Whether every deck of the request has key 0: the score target on a mysekai
+// live, which has neither a live score nor event points. Decks then rank by
+// their slots alone.
+bool every_key_zero(const SearchContext& context);
+
 // The key alone, as `evaluate_deck` gives it, computing only what the key of
 // the request's target reads: what every search calls for each deck.
 std::optional<u64> evaluate_deck_key(const CardPool& pool, const SearchContext& context,

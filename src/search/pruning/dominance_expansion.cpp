@@ -5,7 +5,11 @@
 // widened from each choice of its cards' kept skill variants: the search
 // lists the best choice of each card set, and a removed card may do best
 // beside another choice, which no replacement alone reaches. Every
-// evaluation is a step of the request's deadline.
+// evaluation is a step of the request's deadline. Where every key is 0,
+// decks rank by their slots alone, and variants whose slots up to the one
+// replaced already come after a full list's worst deck are neither valued
+// nor widened: neither they nor their own variants, which keep those slots,
+// can enter the list, and the list is all that steers the widening.
 #include "search/pruning/dominance_expansion.h"
 
 #include <algorithm>
@@ -136,6 +140,16 @@ class Readmission {
         return DeckEntry{*key, slots};
     }
 
+    // Whether, with every key 0, no deck whose slots 0..`last` are those
+    // of `deck` can enter the full list. A final-chapter deck is valued in
+    // another order of its slots, so there none is passed over.
+    bool after_worst(const DeckSlots& deck, usize last) const {
+        if (!keys_zero_ || !best_.holds_limit()) return false;
+        const DeckSlots& worst = best_.worst().slots;
+        return std::lexicographical_compare(worst.begin(), worst.begin() + last + 1, deck.begin(),
+                                            deck.begin() + last + 1);
+    }
+
     // Some slot of `deck` may take a removed card, with any of its kept
     // skill variants in the other slots.
     bool replaceable(const DeckSlots& deck) const {
@@ -159,6 +173,7 @@ class Readmission {
     const DominatedLists& second_;
     DominatedLists variants_;  // per kept card, the other kept cards of its id
     DfsTopDecks best_;
+    bool keys_zero_ = every_key_zero(context_) && !context_.final_chapter;
     Deadline& deadline_;
     SearchStats& stats_;
     bool stopped_ = false;
@@ -177,6 +192,7 @@ void Readmission::widen(DeckSlots& deck, u64 base_key, usize start_slot) {
             // In the final chapter slot 0 leads, and a designated leader stays.
             if (s == 0 && context_.final_chapter && !keeps_final_leader(pool_, context_, deck))
                 return;
+            if (after_worst(deck, s)) return;
             const std::optional<DeckEntry> entry = evaluate(deck);
             if (!entry) return;
             best_.push(*entry);

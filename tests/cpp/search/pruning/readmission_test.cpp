@@ -94,6 +94,33 @@ TEST(ExpandDominatedDecks, CopiesOfOneCardCostOneEvaluationEach) {
     EXPECT_EQ(out.decks[0].slots, (DeckSlots{0, 12, 24, 36, 48}));
 }
 
+TEST(ExpandDominatedDecks, WhereEveryKeyIsZeroTheFirstSlotsRankWithoutValuingEveryVariant) {
+    // The score target on a mysekai live: every deck scores 0 and ranks by
+    // its slots, so the variants that fill the list are the smallest slots
+    // of each character's six cards, and those after a full list's worst
+    // deck are passed over, not valued.
+    SearchContext context = score_context();
+    context.live_type = LiveType::MYSEKAI;
+    const CardPool pool = test::make_pool(ladder_cards(6, false), context);
+    for (const u64 limit : {2u, 7u, 40u}) {
+        SCOPED_TRACE(testing::Message() << "limit " << limit);
+        std::vector<DeckSlots> every;
+        for (u16 a = 0; a < 6; ++a)
+            for (u16 b = 6; b < 12; ++b)
+                for (u16 c = 12; c < 18; ++c)
+                    for (u16 d = 18; d < 24; ++d)
+                        for (u16 e = 24; e < 30; ++e)
+                            every.push_back({a, b, c, d, e});
+        const Expansion out = expand(pool, context, limit, steady_search_clock(), 0);
+        ASSERT_EQ(out.decks.size(), limit);
+        for (usize i = 0; i < limit; ++i) {
+            EXPECT_EQ(out.decks[i].score, 0u);
+            EXPECT_EQ(out.decks[i].slots, every[i]) << "deck " << i;
+        }
+        EXPECT_LT(out.stats.evaluations, 20 * limit);
+    }
+}
+
 // The best `limit` decks of the brute force, by key and card set.
 void expect_brute_force_decks(const CardPool& pool, const SearchContext& context, u64 limit) {
     const auto expected = test::first_decks(test::all_decks_ranked(pool, context), limit);
