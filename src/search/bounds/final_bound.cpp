@@ -134,6 +134,13 @@ u64 pack(u32 high, u32 low) {
 
 }  // namespace
 
+u64 mysekai_step_key(u64 step, u64 bonus_x100) {
+    // In hundredths, exactly: the points move with a fifth of a percent of
+    // bonus or less. The exact quotient is a multiple of 1/200, so the
+    // evaluator's rounding, far smaller, truncates to the same.
+    return std::min<u64>((bonus_x100 + 10000) * (step + 10) / 200, UINT32_MAX);
+}
+
 u64 final_bound_key(const SuffixTables& t, u32 power, const FinalSkills& skills, u32 leader,
                     u32 bonus_x100) {
     // 0. Power as the evaluator sums it: the honor power, then the cap.
@@ -146,12 +153,7 @@ u64 final_bound_key(const SuffixTables& t, u32 power, const FinalSkills& skills,
             return u64{2} * (u64{skills[0]} + skills[1] + skills[2] + skills[3] + skills[4]) +
                    u64{8} * leader;
         case Target::MYSEKAI: {
-            // In hundredths, exactly: the points move with a fifth of a
-            // percent of bonus or less. The exact quotient is a multiple of
-            // 1/200, so the evaluator's rounding, far smaller, truncates to
-            // the same.
-            const u64 steps = power / 45000 + 10;
-            return std::min<u64>((u64{bonus_x100} + 10000) * steps / 200, UINT32_MAX);
+            return mysekai_step_key(power / MYSEKAI_POWER_STEP, bonus_x100);
         }
         case Target::SCORE:
         case Target::BONUS:

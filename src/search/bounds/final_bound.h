@@ -25,6 +25,14 @@ using FinalSkills = std::array<u32, 5>;
 u64 final_bound_key(const SuffixTables& tables, u32 power, const FinalSkills& skills, u32 leader,
                     u32 bonus_x100);
 
+// The mysekai key moves with the deck's power in steps of this many points.
+inline constexpr u32 MYSEKAI_POWER_STEP = 45000;
+
+// The mysekai key of a deck whose power (the honor power added, after any
+// cap) is in step `step` (power / MYSEKAI_POWER_STEP) and whose event bonus
+// is at most `bonus_x100` hundredths of a percent.
+u64 mysekai_step_key(u64 step, u64 bonus_x100);
+
 // The live score bound above as a line in the deck's power, where it is
 // one: in solo, auto, multi and cheerful lives every deck of power column
 // sum p (the honor power added, before any cap) scores at most

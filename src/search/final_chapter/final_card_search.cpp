@@ -13,6 +13,7 @@
 #include "search/final_chapter/final_deck_score.h"
 #include "search/final_chapter/final_group_search.h"
 #include "search/final_chapter/final_groups.h"
+#include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 
 namespace vdz {
@@ -550,7 +551,7 @@ CardSearchState place_card(const GroupSearchState& gs, const CardSearchState& s,
 namespace {
 
 // Whether every node of the group search on the way to the groups of
-// `order` has a tied bound of at least `key`: the groups by index, each node
+// `order` has a tied and a step bound of at least `key`: the groups by index, each node
 // holding the first d and any start up to the next.
 [[maybe_unused]] bool tied_group_bounds_hold(const GroupSearchState& gs,
                                              const std::array<usize, 4>& order, u64 key) {
@@ -560,7 +561,9 @@ namespace {
         const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
         const usize last = d == 4 ? gs.groups.size() : chosen[d];
         for (usize start = first; start <= last; ++start)
-            if (key > tied_group_upper_bound(gs, chosen, d, start)) return false;
+            if (key > tied_group_upper_bound(gs, chosen, d, start) ||
+                key > step_group_key(gs, chosen, d, start))
+                return false;
     }
     return true;
 }
@@ -613,6 +616,10 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
             for (usize p = 0; p <= 4; ++p)
                 VDZ_ASSERT(entry->score <= tied_key(t.tied, gs, tied_placed(gs, deck, p), p));
         VDZ_ASSERT(tied_group_bounds_hold(gs, order, entry->score));
+        // And the step bound at each prefix, with the deck's own support.
+        for (usize p = 0; p <= 4; ++p)
+            VDZ_ASSERT(entry->score <=
+                       step_key(t.step, gs, step_placed(gs, deck, p), p, s.support_x100));
         gs.best->record(*entry);
         return;
     }
@@ -665,6 +672,8 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
     // The placed cards' part of the tied bound, where it applies.
     const bool tied = t.tied.valid && d < 3;
     const TiedPlaced placed = tied ? tied_placed(gs, deck, d) : TiedPlaced{};
+    const bool stepped = t.step.valid && d < 3;
+    const StepPlaced step_part = stepped ? step_placed(gs, deck, d) : StepPlaced{};
     for (usize i = 0; i < g.cards.size(); ++i) {
         if ((g.cover[i] & test.failing) != 0) continue;
         const u16 c = g.cards[i];
@@ -693,6 +702,11 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
                 continue;
             }
         }
+        // The step bound, from the parent's support value (a card only
+        // takes support entries away).
+        if (stepped &&
+            step_key(t.step, gs, step_with(gs, step_part, c), d + 1, s.support_x100) <= worst)
+            continue;
         // b. Quick bound from the parent's support value.
         const u64 quick = bounds.quick(c);
         VDZ_ASSERT(quick == quick_child_bound(gs, t, d, s, most, open_after, c));

@@ -15,6 +15,7 @@
 #include "search/final_chapter/final_group_search.h"
 #include "search/final_chapter/final_groups.h"
 #include "search/final_chapter/final_heuristics.h"
+#include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 #include "search/pruning/dominance.h"
 
@@ -180,6 +181,8 @@ struct FinalSearch {
         std::tie(gs.leader_support_sum, gs.leader_support_end) = leader_support(gs);
         const TiedLeader tied = tied_leader(gs);
         gs.tied = &tied;
+        const StepLeader step = step_leader(gs);
+        gs.step = &step;
         std::array<usize, 4> chosen = set.chosen();
         search_character_groups(gs, set.required, set.required, chosen);
     }

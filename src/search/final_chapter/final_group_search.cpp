@@ -17,6 +17,7 @@
 #include "search/evaluation/deck_evaluator.h"
 #include "search/final_chapter/final_card_search.h"
 #include "search/final_chapter/final_groups.h"
+#include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 
 namespace vdz {
@@ -66,6 +67,7 @@ void hand_off(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
     // state, the card search.
     ChosenGroupTable t = chosen_group_table(gs, order);
     t.tied = tied;
+    t.step = step_bound(gs, order);
     DeckSlots deck;
     deck.fill(gs.leader.card);
     const CardSearchState root = root_card_state(gs, t.open_units[0]);
@@ -270,7 +272,8 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
             chosen_groups_part(gs.groups, chosen, 4, gs.leader, *gs.shapes);
         const u64 key = group_upper_bound_from(*gs.tables, cap, gs.group_suffix, gs.groups.size(),
                                                4, gs.leader, *gs.shapes, part);
-        if (cannot_beat(*gs.best, key)) {
+        if (cannot_beat(*gs.best, key) ||
+            cannot_beat(*gs.best, step_group_key(gs, chosen, 4, gs.groups.size()))) {
             ++gs.counters->group_pruned;
             return;
         }
@@ -293,7 +296,8 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     const auto tied_from = [&](usize s) { return tied_key_from(gs, chosen, depth, s, part); };
     const auto cut_from = [&](usize s) {
         return (gs.best->full() &&
-                (cannot_beat(*gs.best, bound_from(s)) || cannot_beat(*gs.best, tied_from(s)))) ||
+                (cannot_beat(*gs.best, bound_from(s)) || cannot_beat(*gs.best, tied_from(s)) ||
+                 cannot_beat(*gs.best, step_group_key(gs, chosen, depth, s)))) ||
                !reaches_from(s);
     };
     // 3. Node bound.

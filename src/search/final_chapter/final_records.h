@@ -184,6 +184,39 @@ struct TiedBound {
     std::array<std::array<double, 16>, 5> open{};
 };
 
+// One group's (or the leader's) values in one deck shape for the step bound: its cards' largest
+// bonus (hundredths of a percent), largest power, and largest mixed value
+// RATE_ONE x bonus + rate x power; -1 where none of its cards fits the shape.
+struct StepValues {
+    i64 bonus = -1, power = -1, mixed = -1;
+};
+
+// The four largest of each value over some groups that have a card fitting a
+// shape, and how many such groups there are (at most 4 counted).
+struct StepTop {
+    std::array<i64, 4> bonus{}, power{}, mixed{};
+    u8 count = 0;
+};
+
+// The step bound's values (final_step_bound.h) of one leader card over its groups, per shape j (2k
+// + f, as in LeaderShapes); shape_count 0 where it does not apply (a target other than mysekai, or
+// the leader's shapes not known).
+struct StepLeader {
+    usize shape_count = 0;
+    std::array<StepValues, 16> leader{};  // the leader and the deck's fixed parts
+    std::array<i64, 16> rate{};
+    std::vector<std::array<StepValues, 16>> groups;
+    std::vector<std::array<StepTop, 16>> suffix;  // groups + 1 entries, the last empty
+};
+
+// The step bound of one set of four groups in card-search order: per
+// position p and shape, the leader's values and the sums of the groups
+// from p on (bonus -1: one of them has no card of the shape).
+struct StepBound {
+    bool valid = false;
+    std::array<std::array<StepValues, 16>, 5> open{};
+};
+
 // Sums over the four chosen groups, in card-search order, from position p
 // to the last; position 4 is all zero.
 struct ChosenGroupTable {
@@ -206,6 +239,7 @@ struct ChosenGroupTable {
     // The groups' shape tables summed over the leader's shapes.
     std::array<ShapeSums, 5> open_shape_sums{};
     TiedBound tied;  // not `valid` where it does not apply or the list was not full
+    StepBound step;  // not `valid` where it does not apply
 };
 
 // The partial deck at a card-search node; each child gets its own copy.
@@ -270,6 +304,7 @@ struct GroupSearchState {
     LeaderValues leader;
     const LeaderShapes* shapes = nullptr;            // of `leader` over `groups`
     const TiedLeader* tied = nullptr;                // of `leader` over `groups`, if any
+    const StepLeader* step = nullptr;                // of `leader` over `groups`, if any
     std::span<const u32> plain_power;                // per pool card: power in a plain deck
     std::span<const UnitCountSkill> skill_by_count;  // per pool card
     std::span<const u8> score_up_skill;              // per pool card: its skill ceiling

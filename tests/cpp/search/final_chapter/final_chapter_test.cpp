@@ -224,6 +224,61 @@ TEST(FinalChapterSearch, PowerTiedToBonusEqualsBruteForce) {
     }
 }
 
+TEST(FinalChapterSearch, MysekaiPowerStepsTradedForBonusEqualBruteForce) {
+    // The mysekai key moves with the bonus and the power's step. Limited
+    // cards bring bonus and little power, the others power near the steps'
+    // edges (the honor power moving them), and a deck of one attribute
+    // plays stronger variants but loses the attribute bonus: the bound that
+    // keeps power and bonus on the same cards, per shape, cuts sets whose
+    // best power and best bonus part. Rounds draw attributes from one to
+    // four, so decks of one attribute and decks of many lead in turn.
+    // Copies tie decks in long runs, so the list fills with ties of its
+    // last key.
+    std::mt19937 rng(31);
+    const FinalSetup setups[] = {
+        {"mysekai target, multi, three limited bonuses", Target::MYSEKAI, LiveType::MULTI, BEST, 3,
+         true, true},
+        {"mysekai target, solo, one limited bonus", Target::MYSEKAI, LiveType::SOLO, AVERAGE, 1,
+         true, true},
+        {"mysekai target, no support", Target::MYSEKAI, LiveType::MULTI, BEST, 5, false, true},
+    };
+    for (const FinalSetup& setup : setups) {
+        for (int round = 0; round < 6; ++round) {
+            SCOPED_TRACE(testing::Message() << setup.name << ", round " << round);
+            std::vector<usize> per_character;
+            for (usize c = 0; c < 7; ++c)
+                per_character.push_back(1 + rng() % 2);
+            std::vector<test::TestCard> cards;
+            u16 id = 300;
+            for (test::TestCard card : test::random_final_cards(rng, per_character)) {
+                const bool limited = rng() % 3 == 0;
+                card.base_x10 = static_cast<u16>(limited ? 450 : 400 + 50 * (rng() % 3));
+                card.limited_x10 = limited ? 200 : 0;
+                const u32 base = limited ? 12000 + rng() % 4000 : 30000 + rng() % 9000;
+                for (usize v = 0; v < card.unit_values.size(); ++v)
+                    card.unit_values[v] = base + (v & 2 ? 2500u : 0u) + (v & 1 ? 3500u : 0u) +
+                                          static_cast<u32>(rng() % 300);
+                card.power = *std::max_element(card.unit_values.begin(), card.unit_values.end());
+                card.units = static_cast<u8>(1u << (rng() % 2));
+                card.attr = static_cast<u8>(rng() % (1 + round % 4));
+                cards.push_back(card);  // with the id the support lists may name
+                for (u32 copies = rng() % 3; copies-- > 0;) {
+                    cards.push_back(card);
+                    cards.back().card_id = id++;
+                }
+            }
+            SearchContext context = test::final_context(setup, rng, per_character.size());
+            context.honor_power = static_cast<i32>(rng() % 4) * 3000;
+            if (setup.support) context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
+            const CardPool pool = test::make_pool(cards, context);
+            for (const std::optional<u8> character : {std::optional<u8>{1}, std::optional<u8>{}}) {
+                const u64 limit = 1 + rng() % 15;
+                expect_brute_force_keys(pool, context, limit, character);
+            }
+        }
+    }
+}
+
 TEST(FinalChapterSearch, EqualCardsEqualBruteForce) {
     // Grown cards: each character holds copies of a few cards, equal in
     // every value but their ids, so decks tie in long runs; support values
