@@ -178,9 +178,14 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
         for (usize j = i; j > 0 && more[j - 1] < more[j]; --j)
             std::swap(more[j - 1], more[j]);
     const SkillValues skills = merge_skills(sums, more, n);
+    // The same values slot by slot: the placed cards' in their slots, the
+    // free ones' bounds largest first, for whichever free slots take them;
+    // the draws fill the slots the placed cards leave.
+    VDZ_ASSERT(usize{sums.placed} + n == 5);
+    const SlotSkills slots = slot_skills(sums, more, n);
     // The key's high half, the bonus, is not read: the caller knows it.
-    return static_cast<u32>(
-        bound_key(m, power, skills, lead_bound(sums, skills), 0, c.on ? coupled : INFINITY));
+    return static_cast<u32>(bound_key(m, power, skills, lead_bound(sums, skills), 0,
+                                      c.on ? coupled : INFINITY, &slots));
 }
 
 }  // namespace vdz

@@ -137,7 +137,7 @@ i64 live_score_bound(const BoundModel& m, u64 p, const SkillValues& skills, u32 
                 i64 paired = t.skill_last_e6 * lead;
                 for (usize i = 0; i < 5; ++i)
                     paired += t.paired_skill_e6[i] * skills[i];
-                if (slots != nullptr && t.slot_places_known)
+                if (slots != nullptr && m.slot_places)
                     paired = std::min(paired,
                                       slot_places_term(t, *slots, m.first_slot_leads, lead_value));
                 multiplier = t.base_score_e6 + ceil_div(paired, 100);
@@ -278,7 +278,7 @@ template <LiveFormula F>
         i64 paired = t.skill_last_e6 * lead;
         for (usize i = 0; i < 5; ++i)
             paired += t.paired_skill_e6[i] * skills[i];
-        if (slots != nullptr && t.slot_places_known)
+        if (slots != nullptr && m.slot_places)
             paired = std::min(paired, slot_places_term(t, *slots, m.first_slot_leads, lead_value));
         return t.base_score_e6 + ceil_div_fast(paired, 100);
     } else {

@@ -68,6 +68,14 @@ struct BoundModel {
     // Per pool card, its power in a deck that fills no unit, without and
     // with one shared attribute: most complete decks are such decks.
     std::vector<u32> power_no_unit, power_no_unit_same_attr;
+    // The bounds read the specific order's slot weights (see
+    // `SuffixTables::slot_places_known`): every deck the search forms holds
+    // its cards in the order they were placed, and every sums a bound reads
+    // hold the placed cards slot by slot. So with one card per character; a
+    // challenge live's nodes bound some decks by sums that stand in for a
+    // run of cards, and there only the bonus-class walk, which places every
+    // card in its slot, sets it, for itself.
+    bool slot_places = false;
     // Power and skill kept together (score and bonus targets), and slot by
     // slot where a specific order fixes each slot's place.
     Coupling coupling;
