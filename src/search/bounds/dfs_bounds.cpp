@@ -161,9 +161,8 @@ BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
     }
     m.key_formula = pick_key_formula(m);
     m.slot_places = suffix.slot_places_known && context.dominance_pruning;
-    if (m.slot_places)
-        m.slot_coupling =
-            make_slot_coupling(pool, suffix, m.power_extra, m.first_slot_leads, reference);
+    m.slot_coupling =
+        make_slot_coupling(pool, suffix, m.power_extra, m.first_slot_leads, reference);
     m.required_characters = required_character_mask(pool, context);
     m.fixed_layout = fixed_slot_layout(pool, context);
     std::vector<u16> cards(pool.count());
