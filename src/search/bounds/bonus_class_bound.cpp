@@ -11,7 +11,12 @@
 // skill values, largest first, are at most the placed cards' merged with
 // each draw's `count` largest (a value of the deck at any rank has at least
 // that many values of the merged list at or above it). The live score grows
-// with each of these, as every bound of the search uses.
+// with each of these, as every bound of the search uses. Where the bounds
+// read a specific order's slots, the placed cards' values meet their own
+// slots' weights and the free values, largest first, the free slots'
+// weights, paired largest first; and each free slot's card, of its draw's
+// class from the draw's first position on, brings to the slot coupling at
+// most the best coupled value there.
 #include "search/bounds/bonus_class_bound.h"
 
 #include <algorithm>
@@ -77,7 +82,26 @@ BonusClassBound::BonusClassBound(const BoundModel& m, usize from) : m_(&m) {
         for (usize i = run.end; i-- > run.begin;)
             attrs_from_[i] = static_cast<u8>((i + 1 < run.end ? attrs_from_[i + 1] : 0) |
                                              (1u << (pool.attr(static_cast<u16>(i)) & 7u)));
-    // 3. Per case and position, the best values of its cards from there to
+    // 3. Per position, the slot coupling's best values from there to the
+    // run's end, each card's valued as the coupling values it: a free slot
+    // of a class takes one of those cards.
+    const SlotCoupling& slot = m.slot_coupling;
+    if (slot.on) {
+        slot_best_.assign(n, {});
+        for (const BonusClass& run : classes_) {
+            for (usize i = run.end; i-- > run.begin;) {
+                if (i + 1 < run.end) slot_best_[i] = slot_best_[i + 1];
+                const u16 card = static_cast<u16>(i);
+                for (usize q = 0; q < slot.weights_e6.size(); ++q) {
+                    const double value =
+                        slot.t * pool.power(card) + static_cast<double>(slot.weights_e6[q]) *
+                                                        pool.skill_value(card) / (100.0 * slot.t);
+                    slot_best_[i][q] = std::max(slot_best_[i][q], value);
+                }
+            }
+        }
+    }
+    // 4. Per case and position, the best values of its cards from there to
     // the run's end. A card's coupled value is linear in its power, so each
     // case takes its power.
     const Coupling& c = m.coupling;
@@ -178,9 +202,24 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
         for (usize j = i; j > 0 && more[j - 1] < more[j]; --j)
             std::swap(more[j - 1], more[j]);
     const SkillValues skills = merge_skills(sums, more, n);
+    // The same values slot by slot: the placed cards' in their slots, the
+    // free ones' bounds largest first, for whichever free slots take them;
+    // the draws fill the slots the placed cards leave.
+    VDZ_ASSERT(usize{sums.placed} + n == 5);
+    SlotSkills slots = slot_skills(sums, more, n);
+    // Each free slot's card lies in its draw's class from the draw's first
+    // position on, so its coupled values are at most the best there.
+    std::array<const std::array<double, 5>*, 5> best{};
+    if (!slot_best_.empty()) {
+        usize s = sums.placed;
+        for (const ClassDraw& d : draws)
+            for (usize j = 0; j < d.count; ++j)
+                best[s++] = &slot_best_[d.from];
+        slots.free_best = &best;
+    }
     // The key's high half, the bonus, is not read: the caller knows it.
-    return static_cast<u32>(
-        bound_key(m, power, skills, lead_bound(sums, skills), 0, c.on ? coupled : INFINITY));
+    return static_cast<u32>(bound_key(m, power, skills, lead_bound(sums, skills), 0,
+                                      c.on ? coupled : INFINITY, &slots));
 }
 
 }  // namespace vdz

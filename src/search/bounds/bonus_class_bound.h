@@ -116,6 +116,9 @@ class BonusClassBound {
     std::array<std::vector<u16>, 6> next_of_unit_;  // per unit, per position 0..n
     std::array<std::vector<u16>, 8> next_of_attr_;  // per attribute, per position 0..n
     std::vector<u8> attrs_from_;                    // per position
+    // Where the slot coupling is on: per position, its best values by
+    // weight of the cards from there to the end of the position's class.
+    std::vector<std::array<double, 5>> slot_best_;
 };
 
 }  // namespace vdz

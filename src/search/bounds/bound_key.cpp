@@ -68,6 +68,28 @@ namespace {
     return top;
 }
 
+// Whether the slot coupling bounds the decks of `slots`: the search's
+// bounds read the slots' places, and `slots` says where its free cards come
+// from.
+inline bool slot_coupled(const BoundModel& m, const SlotSkills* slots) {
+    return m.slot_places && m.slot_coupling.on && slots != nullptr &&
+           (slots->row != SIZE_MAX || slots->free_best != nullptr);
+}
+
+// That bound of P x M: each free slot's card from `slots->free_best`'s row
+// where given, else from `slots->row` on.
+double slot_coupled_bound(const BoundModel& m, const SuffixTables& t, const SlotSkills& slots) {
+    std::array<const std::array<double, 5>*, 5> best{};
+    if (slots.free_best != nullptr) {
+        best = *slots.free_best;
+    } else {
+        best.fill(&m.slot_coupling.best[slots.row]);
+    }
+    const PartialSums& sums = *slots.sums;
+    return slot_coupled_product_bound(m.slot_coupling, t, m.power_extra, sums.power_sum,
+                                      sums.slot_skills, std::min<usize>(sums.placed, 5), best);
+}
+
 // The live score of a deck of power `p` with skill values bounded by
 // `skills`. The coefficients are the evaluator's weights
 // times 1,000,000 rounded up, every division rounds up, and so does the
@@ -137,7 +159,7 @@ i64 live_score_bound(const BoundModel& m, u64 p, const SkillValues& skills, u32 
                 i64 paired = t.skill_last_e6 * lead;
                 for (usize i = 0; i < 5; ++i)
                     paired += t.paired_skill_e6[i] * skills[i];
-                if (slots != nullptr && t.slot_places_known)
+                if (slots != nullptr && m.slot_places)
                     paired = std::min(paired,
                                       slot_places_term(t, *slots, m.first_slot_leads, lead_value));
                 multiplier = t.base_score_e6 + ceil_div(paired, 100);
@@ -158,11 +180,8 @@ i64 live_score_bound(const BoundModel& m, u64 p, const SkillValues& skills, u32 
             coupled_product_bound(m.coupling, m.power_extra, p, skills[0], lead_value, coupled);
         if (c < static_cast<double>(product)) product = static_cast<i64>(c);
     }
-    if (m.slot_coupling.on && slots != nullptr && slots->row != SIZE_MAX) {
-        const PartialSums& sums = *slots->sums;
-        const double c = slot_coupled_product_bound(m.slot_coupling, t, m.power_extra,
-                                                    sums.power_sum, sums.slot_skills,
-                                                    std::min<usize>(sums.placed, 5), slots->row);
+    if (slot_coupled(m, slots)) {
+        const double c = slot_coupled_bound(m, t, *slots);
         if (c < static_cast<double>(product)) product = static_cast<i64>(c);
     }
     if (__builtin_mul_overflow(product, i64{4}, &product) ||
@@ -278,7 +297,7 @@ template <LiveFormula F>
         i64 paired = t.skill_last_e6 * lead;
         for (usize i = 0; i < 5; ++i)
             paired += t.paired_skill_e6[i] * skills[i];
-        if (slots != nullptr && t.slot_places_known)
+        if (slots != nullptr && m.slot_places)
             paired = std::min(paired, slot_places_term(t, *slots, m.first_slot_leads, lead_value));
         return t.base_score_e6 + ceil_div_fast(paired, 100);
     } else {
@@ -313,11 +332,8 @@ u64 picked_key(const BoundModel& m, u64 power, const SkillValues& skills, u32 le
                 if (c < static_cast<double>(product)) product = static_cast<i64>(c);
             }
         }
-        if (m.slot_coupling.on && slots != nullptr && slots->row != SIZE_MAX) {
-            const PartialSums& sums = *slots->sums;
-            const double c = slot_coupled_product_bound(
-                m.slot_coupling, t, m.power_extra, sums.power_sum, sums.slot_skills,
-                std::min<usize>(sums.placed, 5), slots->row);
+        if (slot_coupled(m, slots)) {
+            const double c = slot_coupled_bound(m, t, *slots);
             if (c < static_cast<double>(product)) product = static_cast<i64>(c);
         }
         // Lives of no room term (all but multi and cheerful ones) add 0.

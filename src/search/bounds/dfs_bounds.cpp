@@ -160,6 +160,7 @@ BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
         m.room_teammates = 4 * i64{*suffix.teammate_power};
     }
     m.key_formula = pick_key_formula(m);
+    m.slot_places = suffix.slot_places_known && context.dominance_pruning;
     m.slot_coupling =
         make_slot_coupling(pool, suffix, m.power_extra, m.first_slot_leads, reference);
     m.required_characters = required_character_mask(pool, context);

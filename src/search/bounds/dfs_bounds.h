@@ -68,8 +68,17 @@ struct BoundModel {
     // Per pool card, its power in a deck that fills no unit, without and
     // with one shared attribute: most complete decks are such decks.
     std::vector<u32> power_no_unit, power_no_unit_same_attr;
+    // The bounds read the specific order's slot weights (see
+    // `SuffixTables::slot_places_known`): every deck the search forms holds
+    // its cards in the order they were placed, and every sums a bound reads
+    // hold the placed cards slot by slot. So with one card per character; a
+    // challenge live's nodes bound some decks by sums that stand in for a
+    // run of cards, and there only the bonus-class walk, which places every
+    // card in its slot, sets it, for itself.
+    bool slot_places = false;
     // Power and skill kept together (score and bonus targets), and slot by
-    // slot where a specific order fixes each slot's place.
+    // slot where a specific order fixes each slot's place (read only where
+    // the bounds read the slots' places).
     Coupling coupling;
     SlotCoupling slot_coupling;
     // Where a deck takes one card per character: the characters of the fixed
@@ -165,11 +174,15 @@ inline u32 lead_bound(const PartialSums& sums, const SkillValues& skills) {
 // A deck's skill values by slot, for a specific order that plays each slot
 // at a place fixed by which slot leads: the placed cards' values, and
 // bounds of the free cards' values, largest first, then zeros.
-// `row`, where known, is the first position the free cards come from.
+// `row`, where known, is the first position the free cards come from;
+// `free_best`, where given, holds per slot the slot coupling's best values,
+// by weight, of the cards its free slots may take (`SlotCoupling::best`'s
+// row of `row` otherwise).
 struct SlotSkills {
     const PartialSums* sums = nullptr;
     std::array<u32, 5> free{};
     usize row = SIZE_MAX;
+    const std::array<const std::array<double, 5>*, 5>* free_best = nullptr;
 };
 
 template <class Values>

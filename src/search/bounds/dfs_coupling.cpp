@@ -180,18 +180,18 @@ SlotCoupling make_slot_coupling(const CardPool& pool, const SuffixTables& t, u64
 
 double slot_coupled_product_bound(const SlotCoupling& c, const SuffixTables& t, u64 power_extra,
                                   u64 placed_power, const std::array<u8, 5>& values, usize placed,
-                                  usize row) {
+                                  const std::array<const std::array<double, 5>*, 5>& best) {
     // Whichever slot leads, each slot meets that choice's weight, and the
     // deck's P x M is at most the mean bound at those weights: the largest
     // over the leading slots bounds it. Slot l leading only trades the
     // weights of slots 0 and l of the first slot's choice, so each choice
     // is that sum with two terms exchanged.
-    const std::array<double, 5>& best = c.best[row];
     const std::array<u8, 5>& index = c.weight_index;
     const double scale = 1.0 / (100.0 * c.t);
     // Slot s's term at the weight of index q.
     const auto term = [&](usize s, u8 q) {
-        return s < placed ? static_cast<double>(c.weights_e6[q] * values[s]) * scale : best[q];
+        return s < placed ? static_cast<double>(c.weights_e6[q] * values[s]) * scale
+                          : (*best[s])[q];
     };
     std::array<double, 5> own{};
     double sum = c.t * static_cast<double>(power_extra + placed_power) +

@@ -65,11 +65,13 @@ SlotCoupling make_slot_coupling(const CardPool& pool, const SuffixTables& t, u64
 
 // Bound of P x M over decks whose first `placed` slots hold cards of power
 // columns summing to `placed_power` and skill values at most `values`, and
-// whose other slots hold cards from position `row` on; rounded up with a
-// margin far above the floating-point error.
+// whose other slots s hold cards whose values t p + (w / 100) v / t are at
+// most `best[s]`'s, per weight w (`SlotCoupling::best` of the positions
+// they come from on, or of fewer cards); rounded up with a margin far above
+// the floating-point error.
 double slot_coupled_product_bound(const SlotCoupling& c, const SuffixTables& t, u64 power_extra,
                                   u64 placed_power, const std::array<u8, 5>& values, usize placed,
-                                  usize row);
+                                  const std::array<const std::array<double, 5>*, 5>& best);
 
 // The honor power's term of the coupled sum, c.t times the honor power.
 inline double coupled_power_extra_term(const Coupling& c, u64 power_extra) {

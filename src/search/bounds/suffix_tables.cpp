@@ -176,9 +176,8 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
             for (usize i = 0; i < 4; ++i)
                 t.other_places_e6[i] = ceil_e6(others[i]);
         }
-        // Challenge lives' searches may form a deck in another order.
-        if (!context.final_chapter && context.dominance_pruning &&
-            strategy == SkillOrderChooseStrategy::SPECIFIC && context.specific_skill_order) {
+        if (!context.final_chapter && strategy == SkillOrderChooseStrategy::SPECIFIC &&
+            context.specific_skill_order) {
             fill_slot_places(t, five, w[5]);
         }
         std::sort(five.begin(), five.end(), std::greater<double>());

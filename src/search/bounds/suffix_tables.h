@@ -87,10 +87,11 @@ struct SuffixTables {
     bool leader_place_known = false;
     i64 leader_place_e6 = 0;
     std::array<i64, 4> other_places_e6{};
-    // A specific order outside the final chapter, where a deck's slots are
-    // its cards in the order the search placed them: where the best skill
-    // leads, the place a slot plays follows from which slot leads (the
-    // leader plays place 0, the first slot the leader's place). Per leading
+    // A specific order outside the final chapter, for a search whose decks'
+    // slots are their cards in the order it placed them (see
+    // `BoundModel::slot_places`): where the best skill leads, the place a
+    // slot plays follows from which slot leads (the leader plays place 0,
+    // the first slot the leader's place). Per leading
     // slot l, each slot's weight, the leader's encore included; per depth d
     // and leading slot l, the weights of the free slots d..4 that do not
     // lead, largest first, then zeros (for d = 1 and l = 0 the weights of

@@ -702,14 +702,24 @@ bool bonus_class_search(SearchNodeState& state) {
             return false;
     const BonusClassBound bound(state.bounds, free_from);
     if (bound.classes().empty()) return false;
+    // The walk places every deck's cards in their slots' order and bounds
+    // them by sums that hold the placed cards slot by slot, so its bounds
+    // read a specific order's slot weights; where it gives up, the
+    // search's own nodes take the model as it was.
+    const bool slot_places = state.bounds.slot_places;
+    state.bounds.slot_places = state.bounds.suffix->slot_places_known;
     ClassWalk walk(state, bound);
     std::vector<ClassWalk::Fixed> fixed;
     walk.fixed_choices(0, 0, free_from, PartialSums{}, fixed);
     // Every choice's class sets before any deck: a walk that gives up does
     // so before it has recorded one.
     std::vector<std::vector<ClassSet>> sets(fixed.size());
-    for (usize f = 0; f < fixed.size(); ++f)
-        if (!walk.collect(fixed[f], sets[f])) return false;
+    for (usize f = 0; f < fixed.size(); ++f) {
+        if (!walk.collect(fixed[f], sets[f])) {
+            state.bounds.slot_places = slot_places;
+            return false;
+        }
+    }
     for (usize f = 0; f < fixed.size(); ++f)
         walk.walk(fixed[f], sets[f]);
     return true;

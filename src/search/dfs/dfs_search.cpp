@@ -184,7 +184,6 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     if (tiers && !context.final_chapter) {
         state.tier_reach = &tier_reach.emplace(state.bounds);
         state.last_card = &last_card.emplace(state.bounds);
-        state.bonus_total = &bonus_total.emplace(state.bounds);
         if (score_up_cuts) state.score_up = &score_up.emplace(pool, context);
     }
     std::optional<WorldBloomPairBound> world_bloom_pair;
@@ -211,6 +210,9 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     if (tiers && bonus_class_search(state)) {
         // A challenge live's tiers, walked by bonus classes.
     } else if (!context.final_chapter) {
+        // The tables by bonus total serve the kernel's tiered nodes alone:
+        // a walk by bonus classes, which reads none, is spared building them.
+        if (tiers) state.bonus_total = &bonus_total.emplace(state.bounds);
         dfs_expand(state, 0, 0, partial, 0, PartialSums{}, false, 0);
     } else {
         for (const u16 root : initial_candidate_order(pool, context)) {

@@ -772,6 +772,52 @@ TEST(TieredSearch, ChallengeLiveBonusClassesEqualBruteForce) {
     EXPECT_GT(decks_seen, 300u);
 }
 
+// A specific skill order on challenge lives over pools of a few kinds of
+// cards, each copied under several card ids of three characters and given
+// one bonus class per kind: many decks tie, a tie for the leader goes to the
+// smaller card id, which pool order does not follow, and most orders leave
+// some places unread. The walk's bounds read each slot's weight where the
+// placed cards sit, and must keep every deck a tier takes whichever of the
+// tied cards leads and whichever slot each takes.
+TEST(TieredSearch, ChallengeLiveBonusClassesSpecificOrderOverCopies) {
+    std::mt19937 rng(808);
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> kinds;
+        for (u16 k = 0; k < 3 + rng() % 3; ++k)
+            kinds.push_back(test::random_card(rng, 0));
+        std::vector<u16> ids(16 + rng() % 5);
+        std::iota(ids.begin(), ids.end(), u16{100});
+        std::shuffle(ids.begin(), ids.end(), rng);
+        std::vector<TestCard> cards;
+        for (usize i = 0; i < ids.size(); ++i) {
+            TestCard c = kinds[rng() % kinds.size()];
+            c.card_id = ids[i];
+            c.character = static_cast<u8>(1 + i % 3);
+            cards.push_back(c);
+        }
+        SearchContext context = random_tier_context(rng, cards);
+        context.live_type = round % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
+        std::array<u64, 5> order;
+        for (u64& index : order)
+            index = rng() % 5;
+        context.specific_skill_order = order;
+        const u16 classes[] = {500, 350, 250, 150};
+        std::map<u32, u16> class_of;  // one class per kind, by its power
+        for (TestCard& c : cards) {
+            c.base_x10 = class_of.try_emplace(c.power, classes[rng() % 4]).first->second;
+            c.limited_x10 = 0;
+        }
+        list_by_bonus(cards);
+        const CardPool pool = test::make_pool(cards, context);
+        decks_seen += expect_every_tier(pool, context, 1 + rng() % 4, round, round % 2 ? 4 : 1);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(decks_seen, 300u);
+}
+
 // Final-chapter cards of six characters in whole percent, so that many decks
 // land on a tier, and beside some a twin (the same card under a new id) with
 // another limited part: which of them counts depends on the deck's order.
