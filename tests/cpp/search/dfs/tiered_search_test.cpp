@@ -614,6 +614,27 @@ TEST(TieredSearch, PowerFallsAsSkillRises) {
     }
 }
 
+// `fewest` to `fewest` + 4 cards, each a copy of one of three to five
+// random kinds under its own card id (ids shuffled against pool order), of
+// characters 1 to `characters` in turn: many decks tie, and a tie for the
+// leader goes to the smaller card id, which pool order does not follow.
+std::vector<TestCard> copies_of_few_kinds(std::mt19937& rng, usize fewest, u8 characters) {
+    std::vector<TestCard> kinds;
+    for (u16 k = 0; k < 3 + rng() % 3; ++k)
+        kinds.push_back(test::random_card(rng, 0));
+    std::vector<u16> ids(fewest + rng() % 5);
+    std::iota(ids.begin(), ids.end(), u16{100});
+    std::shuffle(ids.begin(), ids.end(), rng);
+    std::vector<TestCard> cards;
+    for (usize i = 0; i < ids.size(); ++i) {
+        TestCard c = kinds[rng() % kinds.size()];
+        c.card_id = ids[i];
+        c.character = static_cast<u8>(1 + i % characters);
+        cards.push_back(c);
+    }
+    return cards;
+}
+
 // A specific skill order over pools of a few kinds of cards, each kind
 // copied under several card ids and characters, listed by bonus and power:
 // many decks tie, a tie for the leader goes to the smaller card id, which
@@ -627,19 +648,7 @@ TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
     std::mt19937 rng(404);
     usize decks_seen = 0;
     for (int round = 0; round < 24; ++round) {
-        std::vector<TestCard> kinds;
-        for (u16 k = 0; k < 3 + rng() % 3; ++k)
-            kinds.push_back(test::random_card(rng, 0));
-        std::vector<u16> ids(18 + rng() % 5);
-        std::iota(ids.begin(), ids.end(), u16{100});
-        std::shuffle(ids.begin(), ids.end(), rng);
-        std::vector<TestCard> cards;
-        for (usize i = 0; i < ids.size(); ++i) {
-            TestCard c = kinds[rng() % kinds.size()];
-            c.card_id = ids[i];
-            c.character = static_cast<u8>(1 + i % 14);
-            cards.push_back(c);
-        }
+        std::vector<TestCard> cards = copies_of_few_kinds(rng, 18, 14);
         SearchContext context =
             round % 2 ? random_tier_context(rng, cards) : random_marathon_tier_context(rng, cards);
         std::map<u32, u16> level_of;  // one bonus per kind, by its power
@@ -783,19 +792,7 @@ TEST(TieredSearch, ChallengeLiveBonusClassesSpecificOrderOverCopies) {
     std::mt19937 rng(808);
     usize decks_seen = 0;
     for (int round = 0; round < 24; ++round) {
-        std::vector<TestCard> kinds;
-        for (u16 k = 0; k < 3 + rng() % 3; ++k)
-            kinds.push_back(test::random_card(rng, 0));
-        std::vector<u16> ids(16 + rng() % 5);
-        std::iota(ids.begin(), ids.end(), u16{100});
-        std::shuffle(ids.begin(), ids.end(), rng);
-        std::vector<TestCard> cards;
-        for (usize i = 0; i < ids.size(); ++i) {
-            TestCard c = kinds[rng() % kinds.size()];
-            c.card_id = ids[i];
-            c.character = static_cast<u8>(1 + i % 3);
-            cards.push_back(c);
-        }
+        std::vector<TestCard> cards = copies_of_few_kinds(rng, 16, 3);
         SearchContext context = random_tier_context(rng, cards);
         context.live_type = round % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
         context.dominance_pruning = false;
