@@ -4,6 +4,7 @@
 // every admitted card from its start position on, skipping the subtrees and
 // children whose bound cannot beat what the store keeps.
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "common/check.h"
@@ -139,7 +140,21 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
     // once, and again over what is left each time that key rises, instead of
     // asking each child's position.
     usize end = position_end(from, scan_end(), extra, worst);
+    // Where a deck takes one card per character, the cards of the placed
+    // characters are passed over in whole words of the pool's masks.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    const bool by_character = context_.dominance_pruning;
+    if (by_character)
+        for (u32 rest = used_; rest != 0; rest &= rest - 1) {
+            const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
+            for (usize w = 0; w < placed.size(); ++w)
+                placed[w] |= mask[w];
+        }
     for (usize i = from; i < end; ++i) {
+        if (by_character) {
+            i = next_unplaced(placed, i);
+            if (i >= end) break;
+        }
         if (state_.stop || state_.count_step()) return;
         // A child of less power cannot beat the worst kept deck: on to
         // the next one of enough.
@@ -185,22 +200,39 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
     }
 }
 
+usize DfsNode::next_unplaced(const std::array<u64, CardPool::MASK_WORDS_PER_SET>& placed, usize i) {
+    for (usize w = i / 64; w < placed.size(); ++w) {
+        u64 open = ~placed[w];
+        if (w == i / 64) open &= ~u64{0} << (i % 64);
+        if (open != 0) return 64 * w + static_cast<usize>(std::countr_zero(open));
+    }
+    return CardPool::MAX_CARDS;
+}
+
 usize DfsNode::position_end(usize from, usize to, u64 extra, u64 worst) const {
     // Later positions have smaller or equal suffix rows, so the position
     // bound never rises along the pool: the first position whose bound is
     // not above `worst` starts the run of those none of whose decks can do
     // better.
+    // The split by the free cards' weakest bonus never rises along the pool
+    // either: each class's rows and sums do not.
+    const auto beaten = [&](usize row) {
+        const u64 b = position_bound(m_, sums_, row, k_, extra);
+        if (b <= worst) return true;
+        return state_.bonus_floors && bonus_floor_bound(m_, *state_.bonus_floors, sums_, row, k_,
+                                                        extra, worst, static_cast<u32>(b)) <= worst;
+    };
     usize lo = from, hi = to;
     while (lo < hi) {
         const usize mid = lo + (hi - lo) / 2;
-        if (position_bound(m_, sums_, mid, k_, extra) <= worst)
+        if (beaten(mid))
             hi = mid;
         else
             lo = mid + 1;
     }
     if constexpr (CHECK_BOUNDS)
         for (usize i = lo; i < to; ++i)
-            VDZ_ASSERT(position_bound(m_, sums_, i, k_, extra) <= worst);
+            VDZ_ASSERT(beaten(i));
     return lo;
 }
 

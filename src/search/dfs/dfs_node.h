@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/bounds/bonus_floor_bound.h"
 #include "search/bounds/child_support_bound.h"
 #include "search/bounds/final_bound.h"
 #include "search/dfs/dfs_state.h"
@@ -311,8 +312,18 @@ class DfsNode {
                 child = ceiled;
             }
         }
-        return std::min(later,
-                        exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
+        later =
+            std::min(later, exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
+        if (later <= worst || !state_.bonus_floors) return later;
+        // Every bound above pairs the best power and skill values of any
+        // later card with the best bonus of any; split by the free cards'
+        // weakest bonus, each class pairs its own. The live score half of
+        // the smallest key bounds every completion's live score.
+        // Above `worst` the split stops at its first class that is: then
+        // only the bounds above hold every completion.
+        const u64 split = bonus_floor_bound(m_, *state_.bonus_floors, child, usize{card} + 1,
+                                            k_ - 1, extra, worst, static_cast<u32>(later));
+        return split <= worst ? split : later;
     }
 
     // A last card that shares no unit with all the placed cards leaves the
@@ -354,6 +365,11 @@ class DfsNode {
     // Single list, full: the node and each child are tested against the
     // worst kept key, which rises as the scan records decks.
     void expand_bounded(usize from, u64 worst);
+    // The first position from `i` on whose bit `placed` (the cards of the
+    // placed characters, one bit per position) leaves clear; at least the
+    // pool's size where none is.
+    static usize next_unplaced(const std::array<u64, CardPool::MASK_WORDS_PER_SET>& placed,
+                               usize i);
     // The first position from `from` to `to` whose position bound is not
     // above `worst`, `to` where none is; positions from it to `to` hold no
     // next card of a deck above `worst`.
