@@ -131,6 +131,7 @@ void DfsNode::check_below_floor(usize from, usize to, [[maybe_unused]] u64 worst
 
 void DfsNode::expand_bounded(usize from, u64 worst) {
     if (m_.support_mode) key_ = partial_deck_key(depth_, partial_, pool_);
+    if (m_.support_mode && depth_ > 0) child_support_.emplace(m_, key_);
     const u64 extra = node_extra();
     const ExclusionTables exclusion = exclusion_tables(m_, used_, k_ - 1, sums_.plain());
     const DfsTopDecks& list = *state_.store.single;
@@ -214,25 +215,17 @@ usize DfsNode::position_end(usize from, usize to, u64 extra, u64 worst) const {
     // bound never rises along the pool: the first position whose bound is
     // not above `worst` starts the run of those none of whose decks can do
     // better.
-    // The split by the free cards' weakest bonus never rises along the pool
-    // either: each class's rows and sums do not.
-    const auto beaten = [&](usize row) {
-        const u64 b = position_bound(m_, sums_, row, k_, extra);
-        if (b <= worst) return true;
-        return state_.bonus_floors && bonus_floor_bound(m_, *state_.bonus_floors, sums_, row, k_,
-                                                        extra, worst, static_cast<u32>(b)) <= worst;
-    };
     usize lo = from, hi = to;
     while (lo < hi) {
         const usize mid = lo + (hi - lo) / 2;
-        if (beaten(mid))
+        if (position_bound(m_, sums_, mid, k_, extra) <= worst)
             hi = mid;
         else
             lo = mid + 1;
     }
     if constexpr (CHECK_BOUNDS)
         for (usize i = lo; i < to; ++i)
-            VDZ_ASSERT(beaten(i));
+            VDZ_ASSERT(position_bound(m_, sums_, i, k_, extra) <= worst);
     return lo;
 }
 

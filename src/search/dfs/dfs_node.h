@@ -295,6 +295,16 @@ class DfsNode {
         if (k_ == 1) return child_bound(exclusion, card, child, extra);
         u64 later = position_bound(m_, child, usize{card} + 1, k_ - 1, extra);
         if (later <= worst) return later;
+        // The position bound pairs the best power and skill values of any
+        // later card with the best bonus of any; split by the free cards'
+        // weakest bonus, each class pairs its own. Its live score half
+        // bounds every completion's live score. Above `worst` the split
+        // stops at its first class that is, and bounds no more.
+        if (state_.bonus_floors) {
+            const u64 split = bonus_floor_bound(m_, *state_.bonus_floors, child, usize{card} + 1,
+                                                k_ - 1, extra, worst, static_cast<u32>(later));
+            if (split <= worst) return split;
+        }
         // The bound the child asks first on entry, asked before it is
         // entered: its rows know which characters the child has used and,
         // without an event, the power each unit composition allows, which
@@ -312,18 +322,8 @@ class DfsNode {
                 child = ceiled;
             }
         }
-        later =
-            std::min(later, exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
-        if (later <= worst || !state_.bonus_floors) return later;
-        // Every bound above pairs the best power and skill values of any
-        // later card with the best bonus of any; split by the free cards'
-        // weakest bonus, each class pairs its own. The live score half of
-        // the smallest key bounds every completion's live score.
-        // Above `worst` the split stops at its first class that is: then
-        // only the bounds above hold every completion.
-        const u64 split = bonus_floor_bound(m_, *state_.bonus_floors, child, usize{card} + 1,
-                                            k_ - 1, extra, worst, static_cast<u32>(later));
-        return split <= worst ? split : later;
+        return std::min(later,
+                        exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
     }
 
     // A last card that shares no unit with all the placed cards leaves the
