@@ -292,7 +292,14 @@ class DfsNode {
     u64 child_bound_above(const ExclusionTables& exclusion, u16 card, PartialSums& child,
                           u64 worst) const {
         const u64 extra = child_extra(card);
-        if (k_ == 1) return child_bound(exclusion, card, child, extra);
+        if (k_ == 1) {
+            // The deck's own skill values bound what they resolve to: where
+            // that cuts, their ceilings need not be found.
+            partial_[depth_] = card;
+            const u64 plain = complete_deck_bound(m_, partial_, child, extra);
+            if (plain <= worst) return plain;
+            return std::min(plain, child_bound(exclusion, card, child, extra));
+        }
         u64 later = position_bound(m_, child, usize{card} + 1, k_ - 1, extra);
         if (later <= worst) return later;
         // The position bound pairs the best power and skill values of any
