@@ -131,7 +131,6 @@ void DfsNode::check_below_floor(usize from, usize to, [[maybe_unused]] u64 worst
 
 void DfsNode::expand_bounded(usize from, u64 worst) {
     if (m_.support_mode) key_ = partial_deck_key(depth_, partial_, pool_);
-    if (m_.support_mode && depth_ > 0) child_support_.emplace(m_, key_);
     const u64 extra = node_extra();
     const ExclusionTables exclusion = exclusion_tables(m_, used_, k_ - 1, sums_.plain());
     const DfsTopDecks& list = *state_.store.single;
