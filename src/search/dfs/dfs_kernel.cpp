@@ -182,16 +182,6 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
         PartialSums child = child_sums(m_, sums_, card);
         const u64 bound = child_bound_above(exclusion, card, child, worst);
         if (bound <= worst) continue;
-        // A child of one free card: its last card bounded by the unit
-        // shape each unit mask makes (only a cut: past the worst kept
-        // key that bound stops early, and is no bound then).
-        if (k_ == 2 && state_.last_units) {
-            partial_[depth_] = card;
-            if (last_card_units_bound(m_, *state_.last_units, child, partial_, i + 1,
-                                      child_extra(card), worst) <= worst) {
-                continue;
-            }
-        }
         descend(card, child, bound);
         if (list.full() && list.worst_score() > worst) {
             worst = list.worst_score();
