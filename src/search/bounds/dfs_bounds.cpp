@@ -369,8 +369,7 @@ u64 character_bound(const BoundModel& m, const PartialSums& sums, u32 used_chara
     return bound_key(m, power, skills, lead_bound(sums, skills), bonus, coupled, &slots);
 }
 
-u64 completion_power(const BoundModel& m, const PartialSums& sums, usize row, usize columns) {
-    const SuffixTables& t = *m.suffix;
+u64 completion_power(const SuffixTables& t, const PartialSums& sums, usize row, usize columns) {
     const u64 unshared = u64{sums.plain_power_sum} + t.plain_power_sums[row][columns];
     if (sums.plain()) return unshared;
     const u64 column = u64{sums.power_sum} + t.power_sums[row][columns];
@@ -397,10 +396,14 @@ u64 completion_power(const BoundModel& m, const PartialSums& sums, usize row, us
 
 u64 position_bound(const BoundModel& m, const PartialSums& sums, usize row, usize columns,
                    u64 bonus_extra) {
-    const SuffixTables& t = *m.suffix;
+    return position_bound_of(m, *m.suffix, sums, row, columns,
+                             later_bonus(m, sums, row, columns, bonus_extra));
+}
+
+u64 position_bound_of(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
+                      usize row, usize columns, u64 bonus) {
     VDZ_ASSERT(row < t.power_sums.size() && columns <= 5);
-    const u64 power = completion_power(m, sums, row, columns);
-    const u64 bonus = later_bonus(m, sums, row, columns, bonus_extra);
+    const u64 power = completion_power(t, sums, row, columns);
     const double coupled = m.coupling.on ? sums.coupled + m.coupling.sums[row][columns] : INFINITY;
     const std::array<u32, 5> more = row_top_skills(t, row, columns);
     const SkillValues skills = merge_skills(sums, more, columns);

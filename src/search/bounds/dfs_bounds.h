@@ -229,15 +229,20 @@ u64 character_bound(const BoundModel& m, const PartialSums& sums, u32 used_chara
                     const DeckSlots& partial);
 
 // The power of every completion of `sums` that takes its `columns` further
-// cards from pool positions `row` and later: the larger of the decks whose
-// five cards share a unit and of those that share none, and at most the
-// power columns.
-u64 completion_power(const BoundModel& m, const PartialSums& sums, usize row, usize columns);
+// cards from pool positions `row` and later, whose rows in `t` bound them:
+// the larger of the decks whose five cards share a unit and of those that
+// share none, and at most the power columns.
+u64 completion_power(const SuffixTables& t, const PartialSums& sums, usize row, usize columns);
 
 // Bound of every completion that takes its `columns` further cards from pool
 // positions `row` and later, with `bonus_extra` as the deck's extra bonus.
 u64 position_bound(const BoundModel& m, const PartialSums& sums, usize row, usize columns,
                    u64 bonus_extra);
+// The same where the rows of `t` bound the power and skill values of the
+// free cards (tables of some of the pool's cards bound the completions of
+// those alone) and `bonus` the deck's event bonus, whole percent.
+u64 position_bound_of(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
+                      usize row, usize columns, u64 bonus);
 
 // The least power a child at `row` or later needs for a completion of it to
 // key above `worst`: its power column, or its plain power where the sums

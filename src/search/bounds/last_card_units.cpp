@@ -7,7 +7,8 @@
 // before resolution). The last card plays at most its power column where the
 // deck shares a unit, else at most its variant of no unit in that attribute
 // case; its skill is at most its ceiling within the deck's distinct units,
-// its bonus at most its own. The largest of these over every mask some later
+// its bonus at most what it adds as a free card
+// (`free_card_bonus_x10`). The largest of these over every mask some later
 // card carries bounds the live score and the event points, as the other
 // bounds do (see dfs_bounds.cpp).
 #include "search/bounds/last_card_units.h"
@@ -42,8 +43,8 @@ LastCardUnits build_last_card_units(const BoundModel& m) {
             b.power = std::max(b.power, pool.power(card));
             b.plain = std::max(b.plain, m.power_no_unit[card]);
             b.unitless = std::max(b.unitless, m.power_no_unit_same_attr[card]);
-            b.bonus = std::max<u16>(
-                b.bonus, static_cast<u16>(ceil_percent(pool.event_bonus(card).total_x10())));
+            b.bonus = std::max<u16>(b.bonus,
+                                    static_cast<u16>(ceil_percent(m.suffix->free_bonus_x10[card])));
             for (u32 d = 1; d < b.skill.size(); ++d)
                 b.skill[d] = std::max(b.skill[d], std::min(pool.skill_value(card),
                                                            m.ceilings->within_units(card, d)));

@@ -9,6 +9,7 @@
 
 #include "common/check.h"
 #include "common/numeric.h"
+#include "search/bounds/support_bonus_bound.h"
 
 namespace vdz {
 namespace {
@@ -240,23 +241,27 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
 
 }  // namespace
 
-SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& context) {
+SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& context,
+                                 u16 least_free_bonus_x10) {
     SuffixTables t;
     const usize n = pool.count();
     const bool split_bonus = context.final_chapter;
+    t.free_bonus_x10 = free_card_bonus_x10(pool, context);
 
     // 1. Whole-pool maxima per character slot.
     SlotValues max_power{};
     SlotValues max_plain_power{};
     std::array<u16, CHARACTER_SLOT_COUNT> max_skill{};
     std::array<u16, CHARACTER_SLOT_COUNT> max_bonus{};
+    const auto left_out = [&](u16 card) { return t.free_bonus_x10[card] < least_free_bonus_x10; };
     for (u16 i = 0; i < n; ++i) {
+        if (left_out(i)) continue;
         const u8 c = character_slot(pool, i);
         max_power[c] = std::max(max_power[c], pool.power(i));
         max_plain_power[c] = std::max(max_plain_power[c], pattern_power(pool, i, 0, 0));
         max_skill[c] = std::max<u16>(max_skill[c], pool.skill_value(i));
-        max_bonus[c] = std::max<u16>(
-            max_bonus[c], static_cast<u16>(ceil_percent(pool.event_bonus(i).total_x10())));
+        max_bonus[c] =
+            std::max<u16>(max_bonus[c], static_cast<u16>(ceil_percent(t.free_bonus_x10[i])));
     }
 
     // 2. Rankings.
@@ -289,9 +294,20 @@ SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& cont
     u16 m = 0;
     for (usize i = n; i-- > 0;) {
         const u16 card = static_cast<u16>(i);
+        if (left_out(card)) {
+            for (auto* rows : {&t.bonus_total_sums, &t.bonus_base_sums, &t.bonus_limited_sums,
+                               &t.power_sums, &t.plain_power_sums, &t.skill_sums})
+                (*rows)[i] = (*rows)[i + 1];
+            for (auto& rows : t.unit_power_sums)
+                rows[i] = rows[i + 1];
+            for (auto& rows : t.same_attr_power_sums)
+                rows[i] = rows[i + 1];
+            t.max_skill_from[i] = m;
+            continue;
+        }
         const u8 c = character_slot(pool, card);
         const u16 total_x10 = pool.event_bonus(card).total_x10();
-        s_total[c] = std::max(s_total[c], ceil_percent(total_x10));
+        s_total[c] = std::max(s_total[c], ceil_percent(t.free_bonus_x10[card]));
         if (split_bonus) {
             const u16 limited_x10 = pool.limited_x10(card);
             VDZ_ASSERT(u32{limited_x10} <= total_x10);
@@ -299,7 +315,7 @@ SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& cont
             s_base[c] = std::max(s_base[c], ceil_percent(base_x10));
             s_limited[c] = std::max(s_limited[c], ceil_percent(limited_x10));
         } else {
-            s_base[c] = std::max(s_base[c], ceil_percent(total_x10));
+            s_base[c] = std::max(s_base[c], ceil_percent(t.free_bonus_x10[card]));
         }
         s_power[c] = std::max(s_power[c], pool.power(card));
         s_plain[c] = std::max(s_plain[c], pattern_power(pool, card, 0, 0));
@@ -336,6 +352,7 @@ SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& cont
     if (context.target == Target::SCORE && context.event_kind == NO_EVENT_KIND) {
         t.power_by_unit_pattern.assign(UNIT_PATTERN_ROWS, SlotValues{});
         for (u16 i = 0; i < n; ++i) {
+            if (left_out(i)) continue;
             const u8 c = character_slot(pool, i);
             const u8 a = pool.attr(i);
             for (u32 p = 0; p < 64; ++p) {

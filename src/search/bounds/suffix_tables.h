@@ -34,6 +34,10 @@ struct SuffixTables {
     std::vector<SuffixRow> plain_power_sums;    // card power in a deck sharing no unit or attribute
     std::vector<SuffixRow> skill_sums;          // skill value
     std::vector<u16> max_skill_from;            // largest skill value from position i on
+    // Per pool card, the event bonus in tenths of a percent it adds at most
+    // as a free card beside its deck's extra (`free_card_bonus_x10`): the
+    // bonus rows above hold it, rounded up, outside the final chapter.
+    std::vector<u16> free_bonus_x10;
     // Per unit (bit of the unit mask), power_sums over that unit's cards
     // alone; per attribute (low three bits), the rows of its cards' power in
     // a deck sharing no unit and that one attribute.
@@ -140,7 +144,11 @@ struct SuffixTables {
     Target target = Target::SCORE;
 };
 
-SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& context);
+// Cards whose free bonus (`free_card_bonus_x10`) is below
+// `least_free_bonus_x10` are left out of every row and ranking: the tables
+// then bound the cards of at least that bonus alone.
+SuffixTables build_suffix_tables(const CardPool& pool, const SearchContext& context,
+                                 u16 least_free_bonus_x10 = 0);
 
 // A card's in-deck power for a deck whose cards all share the units of
 // pattern `p` (a shared unit may or may not fill the deck) and, when

@@ -127,4 +127,54 @@ u64 support_bonus_bound(const BoundModel& m, usize free_slots, const PartialDeck
     return out + attr;
 }
 
+std::vector<u16> free_card_bonus_x10(const CardPool& pool, const SearchContext& context) {
+    std::vector<u16> out(pool.count());
+    for (u16 i = 0; i < pool.count(); ++i)
+        out[i] = pool.event_bonus(i).total_x10();
+    // In the final chapter the leader's character picks the list.
+    const SupportDeckList& list = context.world_bloom_support.general;
+    if (!context.world_bloom || context.final_chapter || list.count == 0) return out;
+    // Why the cost holds. A deck's support is at most the `count` largest
+    // entries, none counted below 0, whose cards it does not hold; the
+    // bound of its placed cards P takes those not in P, the window W. A
+    // free card c whose id W holds drops its entries there, each at least
+    // W's smallest, and the deck takes as many entries after W instead,
+    // each at most W's smallest and at most the value at place `count` of
+    // the list sorted best first, v: W spans `count` places. So holding c
+    // costs at least its entry less v; W holds every entry of the sorted
+    // list's first `count` places that P does not, which is each such
+    // entry a free card holds, and the costs of several free cards add up
+    // (each replacement entry lies after W). Rounded down to tenths, the
+    // cost of a card never exceeds what it takes away.
+    std::vector<double> values;
+    values.reserve(list.entries.size());
+    for (const SupportEntry& e : list.entries)
+        values.push_back(std::max(e.value, 0.0));
+    const usize head = std::min<usize>(values.size(), list.count);
+    if (head == 0) return out;
+    std::vector<usize> order(values.size());
+    for (usize e = 0; e < order.size(); ++e)
+        order[e] = e;
+    const usize sorted = std::min(values.size(), head + 1);
+    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
+                      order.end(), [&](usize a, usize b) {
+                          return values[a] > values[b] || (values[a] == values[b] && a < b);
+                      });
+    const double next = head < values.size() ? values[order[head]] : 0.0;
+    std::vector<double> cost_by_id;
+    for (usize j = 0; j < head; ++j) {
+        const SupportEntry& e = list.entries[order[j]];
+        if (e.card_id >= cost_by_id.size()) cost_by_id.resize(usize{e.card_id} + 1, 0.0);
+        cost_by_id[e.card_id] = std::max(cost_by_id[e.card_id], values[order[j]] - next);
+    }
+    for (u16 i = 0; i < pool.count(); ++i) {
+        const u16 id = pool.card_id(i);
+        if (id >= cost_by_id.size()) continue;
+        const double tenths = std::floor(cost_by_id[id] * 10.0);
+        if (!(tenths > 0.0)) continue;
+        out[i] = static_cast<u16>(out[i] - std::min<double>(tenths, out[i]));
+    }
+    return out;
+}
+
 }  // namespace vdz

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/types.h"
+#include "pool/card_pool.h"
 #include "pool/search_context.h"
 #include "search/bounds/partial_sums.h"
 
@@ -45,5 +46,12 @@ SupportListIndex make_support_list_index(const SupportDeckList& list);
 // slots left: its support list's best entries not already in the deck, and
 // the attribute-count bonus of the attribute counts it can still reach.
 u64 support_bonus_bound(const BoundModel& m, usize free_slots, const PartialDeckKey& key);
+
+// Per pool card, in tenths of a percent, what it adds at most to the bonus
+// of a deck it completes as a free card, beside the extra bonus its placed
+// cards allow (their support and attribute bonus at most): its own total,
+// less, outside the final chapter, what holding it costs the deck's
+// support where the general list's largest entries hold it.
+std::vector<u16> free_card_bonus_x10(const CardPool& pool, const SearchContext& context);
 
 }  // namespace vdz

@@ -4,6 +4,7 @@
 // every admitted card from its start position on, skipping the subtrees and
 // children whose bound cannot beat what the store keeps.
 #include <algorithm>
+#include <bit>
 #include <optional>
 
 #include "common/check.h"
@@ -139,7 +140,21 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
     // once, and again over what is left each time that key rises, instead of
     // asking each child's position.
     usize end = position_end(from, scan_end(), extra, worst);
+    // Where a deck takes one card per character, the cards of the placed
+    // characters are passed over in whole words of the pool's masks.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    const bool by_character = context_.dominance_pruning;
+    if (by_character)
+        for (u32 rest = used_; rest != 0; rest &= rest - 1) {
+            const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
+            for (usize w = 0; w < placed.size(); ++w)
+                placed[w] |= mask[w];
+        }
     for (usize i = from; i < end; ++i) {
+        if (by_character) {
+            i = next_unplaced(placed, i);
+            if (i >= end) break;
+        }
         if (state_.stop || state_.count_step()) return;
         // A child of less power cannot beat the worst kept deck: on to
         // the next one of enough.
@@ -167,22 +182,21 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
         PartialSums child = child_sums(m_, sums_, card);
         const u64 bound = child_bound_above(exclusion, card, child, worst);
         if (bound <= worst) continue;
-        // A child of one free card: its last card bounded by the unit
-        // shape each unit mask makes (only a cut: past the worst kept
-        // key that bound stops early, and is no bound then).
-        if (k_ == 2 && state_.last_units) {
-            partial_[depth_] = card;
-            if (last_card_units_bound(m_, *state_.last_units, child, partial_, i + 1,
-                                      child_extra(card), worst) <= worst) {
-                continue;
-            }
-        }
         descend(card, child, bound);
         if (list.full() && list.worst_score() > worst) {
             worst = list.worst_score();
             end = position_end(i + 1, end, extra, worst);
         }
     }
+}
+
+usize DfsNode::next_unplaced(const std::array<u64, CardPool::MASK_WORDS_PER_SET>& placed, usize i) {
+    for (usize w = i / 64; w < placed.size(); ++w) {
+        u64 open = ~placed[w];
+        if (w == i / 64) open &= ~u64{0} << (i % 64);
+        if (open != 0) return 64 * w + static_cast<usize>(std::countr_zero(open));
+    }
+    return CardPool::MAX_CARDS;
 }
 
 usize DfsNode::position_end(usize from, usize to, u64 extra, u64 worst) const {

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "search/bounds/bonus_floor_bound.h"
 #include "search/bounds/child_support_bound.h"
 #include "search/bounds/final_bound.h"
 #include "search/dfs/dfs_state.h"
@@ -291,9 +292,35 @@ class DfsNode {
     u64 child_bound_above(const ExclusionTables& exclusion, u16 card, PartialSums& child,
                           u64 worst) const {
         const u64 extra = child_extra(card);
-        if (k_ == 1) return child_bound(exclusion, card, child, extra);
+        if (k_ == 1) {
+            // The deck's own skill values bound what they resolve to: where
+            // that cuts, their ceilings need not be found.
+            partial_[depth_] = card;
+            const u64 plain = complete_deck_bound(m_, partial_, child, extra);
+            if (plain <= worst) return plain;
+            return std::min(plain, child_bound(exclusion, card, child, extra));
+        }
         u64 later = position_bound(m_, child, usize{card} + 1, k_ - 1, extra);
         if (later <= worst) return later;
+        // The position bound pairs the best power and skill values of any
+        // later card with the best bonus of any; split by the free cards'
+        // weakest bonus, each class pairs its own. Its live score half
+        // bounds every completion's live score. Above `worst` the split
+        // stops at its first class that is, and bounds no more.
+        if (state_.bonus_floors) {
+            const u64 split = bonus_floor_bound(m_, *state_.bonus_floors, child, usize{card} + 1,
+                                                k_ - 1, extra, worst, static_cast<u32>(later));
+            if (split <= worst) return split;
+        }
+        // A child of one free card: its last card bounded by the unit
+        // shape each unit mask makes (only a cut: past the worst kept key
+        // that bound stops early, and is no bound then).
+        if (k_ == 2 && state_.last_units) {
+            partial_[depth_] = card;
+            const u64 units = last_card_units_bound(m_, *state_.last_units, child, partial_,
+                                                    usize{card} + 1, extra, worst);
+            if (units <= worst) return units;
+        }
         // The bound the child asks first on entry, asked before it is
         // entered: its rows know which characters the child has used and,
         // without an event, the power each unit composition allows, which
@@ -354,6 +381,11 @@ class DfsNode {
     // Single list, full: the node and each child are tested against the
     // worst kept key, which rises as the scan records decks.
     void expand_bounded(usize from, u64 worst);
+    // The first position from `i` on whose bit `placed` (the cards of the
+    // placed characters, one bit per position) leaves clear; at least the
+    // pool's size where none is.
+    static usize next_unplaced(const std::array<u64, CardPool::MASK_WORDS_PER_SET>& placed,
+                               usize i);
     // The first position from `from` to `to` whose position bound is not
     // above `worst`, `to` where none is; positions from it to `to` hold no
     // next card of a deck above `worst`.

@@ -202,8 +202,12 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     if (score_up_cuts && !state.card_sums)
         state.score_up_suffix = &score_up_suffix.emplace(state.bounds);
     std::optional<LastCardUnits> last_units;
-    if (!tiers && !state.card_sums && !context.final_chapter)
+    std::optional<BonusFloors> bonus_floors;
+    if (!tiers && !state.card_sums && !context.final_chapter) {
         state.last_units = &last_units.emplace(build_last_card_units(state.bounds));
+        bonus_floors.emplace(build_bonus_floors(pool, context, suffix));
+        if (bonus_floors->count() != 0) state.bonus_floors = &*bonus_floors;
+    }
     state.tiers_in_slot_order = tiers && !context.final_chapter && !seeded;
     // 6. Roots.
     DeckSlots partial{};

@@ -12,6 +12,7 @@
 #include "common/types.h"
 #include "pool/card_pool.h"
 #include "pool/search_context.h"
+#include "search/bounds/bonus_floor_bound.h"
 #include "search/bounds/bonus_total_bound.h"
 #include "search/bounds/card_suffix_bound.h"
 #include "search/bounds/dfs_bounds.h"
@@ -111,8 +112,10 @@ struct SearchNodeState {
     // completions can still land on.
     const TierReach* tier_reach = nullptr;
     const LastCardBound* last_card = nullptr;  // beside tier_reach
-    // Set for one list of distinct characters outside the final chapter.
+    // Set for one list of distinct characters outside the final chapter;
+    // `bonus_floors` where its key ranks by event points.
     const LastCardUnits* last_units = nullptr;
+    const BonusFloors* bonus_floors = nullptr;
     const BonusTotalBound* bonus_total = nullptr;  // beside tier_reach
     // Set beside tier_reach in World Bloom events without fixed cards or
     // characters whose pool is listed by bonus: the two free cards of a

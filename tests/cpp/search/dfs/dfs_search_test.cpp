@@ -239,6 +239,56 @@ TEST(DfsSearch, FewCharactersOfEqualCardsEqualBruteForce) {
     EXPECT_GT(decks_seen, 100u);
 }
 
+// World Bloom events ranked by event points, whose cards are copies of a
+// few templates of a few bonuses (grown cards): the strong cards' bonus is
+// often the low one, and some cards hold the support list's largest
+// entries, which a deck holding them gives up. The bounds that split the
+// free cards by their weakest bonus and take off what a free card in the
+// list's head costs keep the brute force's ranking, ties included.
+TEST(DfsSearch, WorldBloomEventPointsOfFewBonusesEqualBruteForce) {
+    std::mt19937 rng(211);
+    usize decks_seen = 0;
+    const u16 bonuses_x10[] = {700, 500, 500, 450, 373, 273, 250};
+    const LiveType lives[] = {LiveType::MULTI, LiveType::SOLO, LiveType::CHEERFUL};
+    for (int round = 0; round < 80; ++round) {
+        const u8 characters = static_cast<u8>(5 + rng() % 3);
+        std::vector<test::TestCard> templates;
+        for (usize i = 0; i < 4; ++i) {
+            templates.push_back(test::every_skill_kind_card(rng, 0, characters));
+            templates.back().base_x10 = bonuses_x10[rng() % 7];
+            templates.back().limited_x10 = 0;
+        }
+        std::vector<test::TestCard> cards;
+        for (usize i = 0, n = 10 + rng() % 5; i < n; ++i) {
+            test::TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(100 + i);
+            c.character = static_cast<u8>(1 + rng() % characters);
+            cards.push_back(c);
+        }
+        SearchContext context = test::random_default_context(rng);
+        context.target = Target::SCORE;
+        context.live_type = lives[rng() % 3];
+        context.skill_reference_choose_strategy =
+            static_cast<SkillReferenceChooseStrategy>(rng() % 3);
+        test::add_world_bloom_support(rng, cards, context);
+        // Some pool cards head the list, ties among them, then entries of
+        // cards outside the pool.
+        auto& general = context.world_bloom_support.general;
+        general.entries.clear();
+        for (usize i = 0; i < cards.size(); ++i)
+            if (rng() % 3 == 0)
+                general.entries.push_back({cards[i].card_id, rng() % 2 ? 35.0 : 20.0});
+        for (u16 id = 900; id < 906; ++id)
+            general.entries.push_back({id, 16.0 - (id - 900) * 0.5});
+        general.count = static_cast<u8>(1 + rng() % 4);
+        sort_general_support(context);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 4;
+        ASSERT_TRUE(equals_brute_force(pool, context, limit, decks_seen)) << "round " << round;
+    }
+    EXPECT_GT(decks_seen, 100u);
+}
+
 // A multi live score-up lower bound that only a few decks pass, on pools of
 // every skill kind: the cuts by what the placed cards' skills can resolve
 // to, by the leader in the first slot and by the least value a last card
