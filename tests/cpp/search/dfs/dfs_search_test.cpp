@@ -366,18 +366,9 @@ TEST(DfsSearch, ScoreUpLowerBoundOnlyWeakCardsMakeEqualsBruteForce) {
         context.best_skill_as_leader = round % 4 != 1;
         context.multi_live_score_up_lower_bound.reset();
         const CardPool open = test::make_pool(cards, context);
-        std::vector<double> ups;
-        std::vector<u16> all(open.count());
-        for (u16 i = 0; i < open.count(); ++i)
-            all[i] = i;
-        test::for_each_five_of(all, [&](const DeckSlots& deck) {
-            if (!test::deck_allowed(open, context, deck)) return;
-            if (const auto e = evaluate_deck(open, context, deck))
-                ups.push_back(e->multi_live_score_up);
-        });
-        if (ups.empty()) continue;
-        std::sort(ups.begin(), ups.end(), std::greater<double>());
-        context.multi_live_score_up_lower_bound = ups[std::min<usize>(rng() % 40, ups.size() - 1)];
+        context.multi_live_score_up_lower_bound =
+            test::score_up_of_a_leading_deck(open, context, rng);
+        if (!context.multi_live_score_up_lower_bound) continue;
         const CardPool pool = test::make_pool(cards, context);
         ASSERT_TRUE(equals_brute_force(pool, context, 1 + rng() % 4, decks_seen))
             << "round " << round;

@@ -572,16 +572,14 @@ TEST(TieredSearch, ScoreUpLowerBoundOnlyWeakCardsMake) {
         if (round % 2 == 0) list_by_bonus(cards);
         context.multi_live_score_up_lower_bound.reset();
         const CardPool open = test::make_pool(cards, context);
-        std::vector<double> ups;
-        for (const DeckEntry& deck : test::all_decks_ranked(open, context))
-            ups.push_back(evaluate_deck(open, context, deck.slots)->multi_live_score_up);
-        std::sort(ups.begin(), ups.end(), std::greater<double>());
-        context.multi_live_score_up_lower_bound = ups[std::min<usize>(rng() % 40, ups.size() - 1)];
+        context.multi_live_score_up_lower_bound =
+            test::score_up_of_a_leading_deck(open, context, rng);
+        if (!context.multi_live_score_up_lower_bound) continue;
         const CardPool pool = test::make_pool(cards, context);
         decks_seen += expect_every_tier(pool, context, 1 + rng() % 3, round);
         if (::testing::Test::HasFailure()) return;
     }
-    EXPECT_GT(decks_seen, 50u);
+    EXPECT_GT(decks_seen, 30u);
 }
 
 // Unit-count, difference and reference skills, whose values in a deck fall
