@@ -291,6 +291,22 @@ inline void add_fixed_runs(std::mt19937& rng, std::vector<TestCard>& cards, Sear
     put_fixed_first(cards, context);
 }
 
+// A lower bound at the score up of the best deck among those of one of the
+// highest score ups: that deck, exactly at the bound, leads the ranking.
+inline std::optional<double> score_up_of_a_leading_deck(const CardPool& pool,
+                                                        const SearchContext& context,
+                                                        std::mt19937& rng) {
+    const std::vector<DeckEntry> ranked = all_decks_ranked(pool, context);
+    std::vector<double> ups;
+    for (const DeckEntry& deck : ranked)
+        ups.push_back(evaluate_deck(pool, context, deck.slots)->multi_live_score_up);
+    if (ups.empty()) return std::nullopt;
+    std::vector<double> highest = ups;
+    std::sort(highest.begin(), highest.end(), std::greater<double>());
+    const double least = highest[std::min<usize>(rng() % 40, highest.size() - 1)];
+    return *std::find_if(ups.begin(), ups.end(), [&](double up) { return up >= least; });
+}
+
 // A card of one of `characters` characters (its card id's, so that copies
 // of one id are variants of one card): a plain, unit-count, difference
 // or reference skill, one unit or a second one beside the sixth (as virtual

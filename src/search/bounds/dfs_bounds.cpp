@@ -34,6 +34,7 @@
 #include "pool/pool_packing.h"
 #include "search/bounds/bound_key.h"
 #include "search/bounds/character_ranks.h"
+#include "search/bounds/final_bound.h"
 #include "search/bounds/least_above.h"
 #include "search/evaluation/deck_evaluator.h"
 
@@ -161,6 +162,10 @@ BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
     }
     m.key_formula = pick_key_formula(m);
     m.slot_places = suffix.slot_places_known && context.dominance_pruning;
+    // The least five-fold score up the lower bound admits, with its margin:
+    // nine values of at most 255 make at most 2295.
+    while (m.score_up_floor_x5 <= 9 * 255 && !score_up_reachable(context, m.score_up_floor_x5, 0))
+        ++m.score_up_floor_x5;
     m.slot_coupling =
         make_slot_coupling(pool, suffix, m.power_extra, m.first_slot_leads, reference);
     m.required_characters = required_character_mask(pool, context);

@@ -109,6 +109,9 @@ struct BoundModel {
     i64 room_power_factor = 5;
     i64 room_teammates = 0;
     double coupled_power_extra = 0.0;
+    // The least four times a leader's value plus a deck's five values that
+    // reaches the multi live score-up lower bound (0 without one).
+    u32 score_up_floor_x5 = 0;
 
     // The first pool position from `from` on whose power column (or plain
     // power) is at least `floor`; the pool's size when none is.
@@ -198,8 +201,16 @@ SlotSkills slot_skills(const PartialSums& sums, const Values& more, usize count,
 // when finite, bounds the deck's card values of the coupling; `slots`, when
 // given, the same values slot by slot. The search's own formula, picked
 // once: the searches ask millions of keys.
+// Five times a deck's multi live score up is four times its leader's value
+// plus its five values' sum, at most 4 `lead` plus the sum of `skills`:
+// where that falls short of the lower bound, no deck the bound covers is
+// ever recorded, and 0 bounds them all. So every bound that keeps a deck's
+// skill values apart (a card's, a pair's) also drops the strong cards whose
+// skills cannot make the lower bound.
 inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
                      double coupled = INFINITY, const SlotSkills* slots = nullptr) {
+    if (4 * lead + skills[0] + skills[1] + skills[2] + skills[3] + skills[4] < m.score_up_floor_x5)
+        return 0;
     return m.key_formula(m, power, skills, lead, bonus, coupled, slots);
 }
 

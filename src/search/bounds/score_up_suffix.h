@@ -30,6 +30,13 @@ class ScoreUpSuffix {
     // `placed` and it to reach the lower bound; above 255 when none can.
     u32 last_card_floor(const PartialSums& placed) const;
 
+    // The first position from `from` on whose card may complete the deck
+    // of the four cards of `placed` to the lower bound: its ceiling at least
+    // `last_card_floor`. The positions before it hold no such last card.
+    usize first_last_card(const PartialSums& placed, usize from) const {
+        return first_at_least(from, last_card_floor(placed));
+    }
+
     // The card's ceiling in any deck of the search.
     u8 ceiling(u16 card) const { return ceiling_[card]; }
 

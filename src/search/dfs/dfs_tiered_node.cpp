@@ -241,7 +241,11 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
     // pool listed by bonus they all come from `from` on; the next of
     // them adds the most, at least its share of what the deck
     // lacks, so it comes before `to`.
-    const usize from = reach.first_at_most(row, window.hi - i64{sums.bonus_x10});
+    usize from = reach.first_at_most(row, window.hi - i64{sums.bonus_x10});
+    // A last card must also lift its deck to the score-up lower bound: the
+    // positions before the first whose card can hold none of it.
+    if (free == 1 && !bonus_only && state_.score_up_suffix)
+        from = state_.score_up_suffix->first_last_card(sums, from);
     const bool listed = free > 0 && reach.listed_from(row);
     const i64 spread = static_cast<i64>(std::max<usize>(free, 1));
     const i64 share = lack <= 0 ? 0 : (lack + spread - 1) / spread;
@@ -594,6 +598,11 @@ void DfsNode::expand_last_by_tiers() {
     // most their variants for the units they share.
     const PartialSums placed_ceiled = with_skill_ceilings(m_, sums_, partial_, depth_, 1);
     const u64 placed_unit = state_.last_card->placed_unit_power(sums_, partial_, depth_);
+    // A last card that cannot lift its deck to the score-up lower bound
+    // completes no deck: positions whose card's ceiling is below the floor
+    // are passed over.
+    std::optional<u32> floor;
+    if (state_.score_up_suffix) floor = state_.score_up_suffix->last_card_floor(placed_ceiled);
     const auto range_bound = [&](usize l, usize r) {
         return static_cast<u32>(
             state_.last_card->last_bound(placed_ceiled, placed_unit, l, r, m_.bonus_extra));
@@ -614,7 +623,12 @@ void DfsNode::expand_last_by_tiers() {
         // Halves of the range whose largest values cannot reach the
         // tier's worst live score hold no card it needs.
         const auto visit = [&](const auto& self, usize l, usize r) -> void {
-            if (state_.stop || state_.count_step()) return;
+            if (floor) {
+                const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
+                check_below_score_up(l, next);
+                l = next;
+            }
+            if (l >= r || state_.stop || state_.count_step()) return;
             if (state_.score_up && !state_.score_up->open(placed_ceiled, l, 1, low, high)) return;
             if (beneath(decks, range_bound(l, r))) return;
             if (r - l > 4) {

@@ -333,6 +333,49 @@ TEST(DfsSearch, ScoreUpLowerBoundFewDecksPassEqualsBruteForce) {
     EXPECT_GT(decks_seen, 100u);
 }
 
+// A lower bound that the strongest cards' skills cannot make, in one list:
+// only decks of the weaker cards of high skill pass it, alike copies whose
+// decks tie, and every bound that keeps a card's or a pair's skills apart
+// drops the strong cards by it without dropping a deck that passes, under
+// each reference strategy and whoever leads.
+TEST(DfsSearch, ScoreUpLowerBoundOnlyWeakCardsMakeEqualsBruteForce) {
+    std::mt19937 rng(855);
+    const SkillReferenceChooseStrategy strategies[] = {SkillReferenceChooseStrategy::AVERAGE,
+                                                       SkillReferenceChooseStrategy::MAX,
+                                                       SkillReferenceChooseStrategy::MIN};
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 14; ++i) {
+            const u16 id = static_cast<u16>(100 + i);
+            const u8 character = static_cast<u8>(1 + i % 10);
+            if (i % 3 == 0) {
+                cards.push_back(plain_card(id, character, 30000 + 500 * (rng() % 3),
+                                           static_cast<u8>(40 + rng() % 30), i % 2));
+            } else if (round % 2 && i % 3 == 1) {
+                cards.push_back(test::every_skill_kind_card(rng, id, 10));
+                cards.back().character = character;
+            } else {
+                cards.push_back(plain_card(id, character, 18000, 140, i % 2));
+            }
+        }
+        SearchContext context = test::random_default_context(rng);
+        context.live_type = round % 3 == 0 ? LiveType::CHEERFUL : LiveType::MULTI;
+        context.target = round % 4 == 3 ? Target::BONUS : Target::SCORE;
+        context.skill_reference_choose_strategy = strategies[round % 3];
+        context.best_skill_as_leader = round % 4 != 1;
+        context.multi_live_score_up_lower_bound.reset();
+        const CardPool open = test::make_pool(cards, context);
+        context.multi_live_score_up_lower_bound =
+            test::score_up_of_a_leading_deck(open, context, rng);
+        if (!context.multi_live_score_up_lower_bound) continue;
+        const CardPool pool = test::make_pool(cards, context);
+        ASSERT_TRUE(equals_brute_force(pool, context, 1 + rng() % 4, decks_seen))
+            << "round " << round;
+    }
+    EXPECT_GT(decks_seen, 50u);
+}
+
 // The teammates' values at the ends of what a request may give (the pool
 // builder counts a negative one as 0): the search keeps the brute force's
 // ranking and no deck scores below 0. Where no deck's value reads them (a

@@ -534,6 +534,54 @@ TEST(TieredSearch, ScoreUpLowerBoundFewDecksPass) {
     EXPECT_GT(decks_seen, 100u);
 }
 
+// A lower bound that the strongest cards' skills cannot make: only decks
+// of the weaker cards of high skill pass it, and those come in alike
+// copies (one power, skill and bonus), so their decks tie. Every bound that
+// keeps a card's or a pair's skills apart drops the strong cards by the
+// lower bound; none may drop a deck that passes it, whoever leads and under
+// each reference strategy (every other round's weak cards have skills of
+// every kind).
+TEST(TieredSearch, ScoreUpLowerBoundOnlyWeakCardsMake) {
+    std::mt19937 rng(369);
+    const SkillReferenceChooseStrategy strategies[] = {SkillReferenceChooseStrategy::AVERAGE,
+                                                       SkillReferenceChooseStrategy::MAX,
+                                                       SkillReferenceChooseStrategy::MIN};
+    usize decks_seen = 0;
+    for (int round = 0; round < 18; ++round) {
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 18; ++i) {
+            const u16 id = static_cast<u16>(100 + i);
+            const u8 character = static_cast<u8>(1 + i % 12);
+            if (i % 3 == 0) {
+                cards.push_back(test::plain_card(id, character, 30000 + 500 * (rng() % 3),
+                                                 static_cast<u8>(40 + rng() % 30), i % 2));
+            } else if (round % 2 && i % 3 == 1) {
+                cards.push_back(test::every_skill_kind_card(rng, id, 12));
+                cards.back().character = character;
+            } else {
+                cards.push_back(test::plain_card(id, character, 18000, 140, i % 2));
+            }
+        }
+        SearchContext context = random_marathon_tier_context(rng, cards);
+        // The copies share their bonus too.
+        for (TestCard& c : cards)
+            if (c.skill_value == 140 && c.power == 18000) c.base_x10 = 150;
+        context.live_type = round % 3 == 0 ? LiveType::CHEERFUL : LiveType::MULTI;
+        context.skill_reference_choose_strategy = strategies[round % 3];
+        context.best_skill_as_leader = round % 4 != 1;
+        if (round % 2 == 0) list_by_bonus(cards);
+        context.multi_live_score_up_lower_bound.reset();
+        const CardPool open = test::make_pool(cards, context);
+        context.multi_live_score_up_lower_bound =
+            test::score_up_of_a_leading_deck(open, context, rng);
+        if (!context.multi_live_score_up_lower_bound) continue;
+        const CardPool pool = test::make_pool(cards, context);
+        decks_seen += expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(decks_seen, 30u);
+}
+
 // Unit-count, difference and reference skills, whose values in a deck fall
 // far below their largest, over pools listed by bonus whose tiers fill: the
 // last card's bounds read each placed card at what it can resolve to.
