@@ -124,6 +124,12 @@ LastCardBound::MaskPlaced LastCardBound::mask_placed(const PartialSums& sums, co
     m.ceilings->of_placed_and_last({deck.data(), 4}, masks_[mask], ceiling);
     MaskPlaced out{
         with_ceilings(m, sums, deck, ceiling), {}, u32{sums.common_units} & masks_[mask]};
+    // Sharing no unit, each card plays its variant of no unit, which the
+    // sums hold.
+    if (out.shared == 0) {
+        out.power = {sums.plain_power_sum, sums.unitless_power_sum};
+        return out;
+    }
     for (usize s = 0; s < 4; ++s) {
         out.power[0] += shape_power(pool, deck[s], out.shared, false);
         out.power[1] += shape_power(pool, deck[s], out.shared, true);
