@@ -313,9 +313,15 @@ u8 card_skill_ceiling(const BoundModel& m, u16 card) {
 PartialSums with_skill_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
                                 usize placed, usize open) {
     VDZ_ASSERT(placed >= 1 && placed <= 5);
-    const CardPool& pool = *m.pool;
     std::array<u8, 5> ceiling{};
     m.ceilings->of_placed({deck.data(), placed}, open, {ceiling.data(), placed});
+    return with_ceilings(m, sums, deck, {ceiling.data(), placed});
+}
+
+PartialSums with_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
+                          std::span<const u8> ceiling) {
+    const CardPool& pool = *m.pool;
+    const usize placed = ceiling.size();
     // Each card's resolved value is at most both its skill value and its
     // ceiling, so the smaller stands for it in every term that reads it:
     // the sorted values, their sum and largest, the leader's in the first

@@ -140,6 +140,9 @@ u8 card_skill_ceiling(const BoundModel& m, u16 card);
 // to what each can resolve to in a deck of `open` more cards.
 PartialSums with_skill_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
                                 usize placed, usize open);
+// The same with the ceilings of the first `ceiling.size()` cards given.
+PartialSums with_ceilings(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
+                          std::span<const u8> ceiling);
 
 // The high half of a bonus key, for a deck whose event bonus, extras
 // included, is at most `bonus` whole percent.

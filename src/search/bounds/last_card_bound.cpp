@@ -18,6 +18,7 @@
 #include <bit>
 
 #include "common/check.h"
+#include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
 
@@ -29,7 +30,7 @@ void LastCardBound::Table<T>::build(std::vector<T> values) {
         const std::vector<T>& below = levels.back();
         std::vector<T> level(n - width + 1);
         for (usize i = 0; i < level.size(); ++i)
-            level[i] = std::max(below[i], below[i + width / 2]);
+            level[i] = join(below[i], below[i + width / 2]);
         levels.push_back(std::move(level));
     }
 }
@@ -38,7 +39,7 @@ template <class T>
 T LastCardBound::Table<T>::max(usize begin, usize end) const {
     VDZ_ASSERT(begin < end && end <= levels[0].size());
     const usize j = static_cast<usize>(std::bit_width(end - begin)) - 1;
-    return std::max(levels[j][begin], levels[j][end - (usize{1} << j)]);
+    return join(levels[j][begin], levels[j][end - (usize{1} << j)]);
 }
 
 LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
@@ -69,9 +70,99 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
                     : 0);
         unit_power_mixed_[u].build(std::move(mixed));
     }
+    // Per unit mask, the values of its cards alone.
+    mask_index_.assign(pool.count(), 0);
+    for (u16 i = 0; i < pool.count(); ++i) {
+        const u8 mask = pool.unit_mask(i) & 0x3Fu;
+        auto at = std::find(masks_.begin(), masks_.end(), mask);
+        if (at == masks_.end()) at = masks_.insert(at, mask);
+        mask_index_[i] = static_cast<u8>(at - masks_.begin());
+    }
+    if (masks_.size() <= 64) {
+        std::vector<u64> bits;
+        for (u16 i = 0; i < pool.count(); ++i)
+            bits.push_back(u64{1} << mask_index_[i]);
+        mask_bits_.build(std::move(bits));
+        mask_tables_.resize(masks_.size());
+        for (usize k = 0; k < masks_.size(); ++k) {
+            const auto only = [&](const std::vector<u32>& values) {
+                std::vector<u32> out(values.size(), 0);
+                for (u16 i = 0; i < pool.count(); ++i)
+                    if (mask_index_[i] == k) out[i] = values[i];
+                return out;
+            };
+            MaskTables& t = mask_tables_[k];
+            t.power.build(only(power_.levels[0]));
+            t.plain.build(only(plain_power_.levels[0]));
+            t.unitless.build(only(same_attr_power_.levels[0]));
+            t.skill.build(only(skill));
+            t.bonus.build(only(bonus));
+            std::vector<double> c(pool.count(), -INFINITY);
+            for (u16 i = 0; i < pool.count(); ++i)
+                if (mask_index_[i] == k) c[i] = coupled[i];
+            t.coupled.build(std::move(c));
+        }
+    } else {
+        masks_.clear();
+    }
     skill_.build(std::move(skill));
     bonus_.build(std::move(bonus));
     coupled_.build(std::move(coupled));
+}
+
+LastCardBound::MaskPlaced LastCardBound::mask_placed(const PartialSums& sums, const DeckSlots& deck,
+                                                     usize mask) const {
+    // The last card's mask fixes each unit's cards and the distinct units,
+    // so each placed skill resolves to at most its ceiling for those counts
+    // (a reference skill reading the largest value any card holds), and
+    // each placed card plays its power for the units all five share, in the
+    // attribute case the deck has.
+    const BoundModel& m = *m_;
+    const CardPool& pool = *m.pool;
+    VDZ_ASSERT(sums.placed == 4);
+    std::array<u8, 4> ceiling{};
+    m.ceilings->of_placed_and_last({deck.data(), 4}, masks_[mask], ceiling);
+    MaskPlaced out{
+        with_ceilings(m, sums, deck, ceiling), {}, u32{sums.common_units} & masks_[mask]};
+    // Sharing no unit, each card plays its variant of no unit, which the
+    // sums hold.
+    if (out.shared == 0) {
+        out.power = {sums.plain_power_sum, sums.unitless_power_sum};
+        return out;
+    }
+    for (usize s = 0; s < 4; ++s) {
+        out.power[0] += shape_power(pool, deck[s], out.shared, false);
+        out.power[1] += shape_power(pool, deck[s], out.shared, true);
+    }
+    return out;
+}
+
+u64 LastCardBound::masks_in(usize begin, usize end) const {
+    return mask_bits_.max(begin, end);
+}
+
+u64 LastCardBound::mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
+                              u64 bonus_extra) const {
+    // The last card of the mask has at most the range's largest values of
+    // its mask's cards: its power column where the deck shares a unit, else
+    // its variant of no unit in the attribute case; its skill value at most
+    // its ceiling, its bonus and coupled value at most its own. A deck of
+    // one attribute is one whose placed cards share one.
+    const BoundModel& m = *m_;
+    const PartialSums& sums = placed.sums;
+    const MaskTables& t = mask_tables_[mask];
+    const u64 mixed = placed.power[0] + (placed.shared != 0 ? t.power : t.plain).max(begin, end);
+    u64 power = mixed;
+    if (!sums.mixed_attrs)
+        power = std::max(
+            power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless).max(begin, end));
+    power = std::min(power, u64{sums.power_sum} + t.power.max(begin, end));
+    const std::array<u32, 1> skill{t.skill.max(begin, end)};
+    const u64 bonus = u64{sums.bonus_sum} + t.bonus.max(begin, end) + bonus_extra;
+    const double coupled = m.coupling.on ? sums.coupled + t.coupled.max(begin, end) : INFINITY;
+    const SkillValues merged = merge_skills(sums, skill, 1);
+    return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skill,
+                          1, begin);
 }
 
 u64 LastCardBound::power_bound(const PartialSums& sums, usize begin, usize end, usize rest,

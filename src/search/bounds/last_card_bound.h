@@ -7,8 +7,10 @@
 // range none of whose decks can enter the tier costs one bound.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "common/types.h"
@@ -68,13 +70,44 @@ class LastCardBound {
     // of the range in its place.
     u64 add_range_card(PartialSums& sums, u64 placed_unit, usize begin, usize end) const;
 
+    // A last card's unit mask fixes its deck's shape: the units all five
+    // share, each unit's cards and the distinct units. The placed cards of
+    // a deck of four, as a last card of one mask leaves them (`mask_placed`):
+    // their sums with each skill at its ceiling in such a deck, their power
+    // in it in each attribute case (of mixed attributes, and all of one
+    // attribute), and the units the deck shares.
+    struct MaskPlaced {
+        PartialSums sums;
+        std::array<u64, 2> power{};
+        u32 shared = 0;
+    };
+    // The masks the pool's cards carry, indexed in order of first meeting;
+    // none where there are more than 64.
+    usize mask_count() const { return masks_.size(); }
+    usize mask_of(u16 card) const { return mask_index_[card]; }
+    // Bit k where a card at positions `begin`..`end` carries mask k.
+    u64 masks_in(usize begin, usize end) const;
+    MaskPlaced mask_placed(const PartialSums& sums, const DeckSlots& deck, usize mask) const;
+    // Bound of every deck of the four placed cards of `placed` and a last
+    // card of mask `mask` from positions `begin`..`end` (one is there).
+    u64 mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
+                   u64 bonus_extra) const;
+
   private:
-    // Per level j, the largest value over positions i..i + 2^j.
+    // Per level j, the largest value over positions i..i + 2^j; for bit
+    // sets (u64), their union.
     template <class T>
     struct Table {
         std::vector<std::vector<T>> levels;
         void build(std::vector<T> values);
         T max(usize begin, usize end) const;
+        static T join(T a, T b) {
+            if constexpr (std::is_same_v<T, u64>) {
+                return a | b;
+            } else {
+                return std::max(a, b);
+            }
+        }
     };
 
     const BoundModel* m_;
@@ -95,6 +128,16 @@ class LastCardBound {
     // without the shared attribute.
     std::array<Table<u32>, 6> unit_power_mixed_;
     Table<double> coupled_;
+    // Per mask, the tables of its cards' values (0 elsewhere; the coupled
+    // value the least there is, as a card of another mask never counts).
+    struct MaskTables {
+        Table<u32> power, plain, unitless, skill, bonus;
+        Table<double> coupled;
+    };
+    std::vector<u8> masks_;
+    std::vector<u8> mask_index_;
+    std::vector<MaskTables> mask_tables_;
+    Table<u64> mask_bits_;
 };
 
 }  // namespace vdz

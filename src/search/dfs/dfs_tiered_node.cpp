@@ -607,6 +607,15 @@ void DfsNode::expand_last_by_tiers() {
         return static_cast<u32>(
             state_.last_card->last_bound(placed_ceiled, placed_unit, l, r, m_.bonus_extra));
     };
+    // Per unit mask of the last card, the placed cards as it leaves them
+    // (`LastCardBound::mask_placed`), found on first use.
+    const LastCardBound& last = *state_.last_card;
+    const bool by_masks = last.mask_count() != 0;
+    std::array<std::optional<LastCardBound::MaskPlaced>, 64> by_mask;
+    const auto mask_bound = [&](usize k, usize l, usize r) {
+        if (!by_mask[k]) by_mask[k] = last.mask_placed(sums_, partial_, k);
+        return static_cast<u32>(last.mask_bound(*by_mask[k], k, l, r, m_.bonus_extra));
+    };
     for (auto tier = store.tiers.rbegin(); tier != store.tiers.rend(); ++tier) {
         const i64 key = tier->tier_key;
         const i64 high = 5 * key + 2 - placed, low = 5 * key - 2 - placed;
@@ -621,8 +630,13 @@ void DfsNode::expand_last_by_tiers() {
         // values from a card to the run's end bound the rest of it.
         const DfsTopDecks& decks = tier->decks;
         // Halves of the range whose largest values cannot reach the
-        // tier's worst live score hold no card it needs.
-        const auto visit = [&](const auto& self, usize l, usize r) -> void {
+        // tier's worst live score hold no card it needs; nor do the
+        // cards of a unit mask whose largest values over the tier's range
+        // cannot, with the placed cards as such a last card leaves them
+        // (bit k of `open` for mask k). Masks are asked of the whole range
+        // (`top`) and of each card alone: each costs a key, and a half
+        // rarely closes a mask its range left open.
+        const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
             if (floor) {
                 const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
                 check_below_score_up(l, next);
@@ -631,18 +645,29 @@ void DfsNode::expand_last_by_tiers() {
             if (l >= r || state_.stop || state_.count_step()) return;
             if (state_.score_up && !state_.score_up->open(placed_ceiled, l, 1, low, high)) return;
             if (beneath(decks, range_bound(l, r))) return;
+            if (by_masks && top) {
+                open &= last.masks_in(l, r);
+                for (u64 left = open; left != 0; left &= left - 1) {
+                    const usize k = static_cast<usize>(std::countr_zero(left));
+                    if (beneath(decks, mask_bound(k, l, r))) open &= ~(u64{1} << k);
+                }
+                if (open == 0) return;
+            }
             if (r - l > 4) {
                 const usize mid = l + (r - l) / 2;
-                self(self, l, mid);
-                self(self, mid, r);
+                self(self, l, mid, open, false);
+                self(self, mid, r, open, false);
                 return;
             }
             for (usize i = l; i < r && !state_.stop; ++i) {
                 const u16 card = static_cast<u16>(i);
                 if (!admitted(card)) continue;
+                const usize k = by_masks ? last.mask_of(card) : 0;
+                if (by_masks && !((open >> k) & 1)) continue;
                 // Every card here lands on this tier: its own range
                 // bound, far cheaper than its deck's, turns most away.
-                if (const u32 b = range_bound(i, i + 1); beneath(decks, b)) {
+                if (const u32 b = by_masks ? mask_bound(k, i, i + 1) : range_bound(i, i + 1);
+                    beneath(decks, b)) {
                     if constexpr (CHECK_BOUNDS) {
                         partial_[depth_] = card;
                         const auto key = evaluate_deck_key(pool_, context_, partial_);
@@ -668,7 +693,7 @@ void DfsNode::expand_last_by_tiers() {
                 descend(card, child, bound);
             }
         };
-        if (begin < end) visit(visit, begin, end);
+        if (begin < end) visit(visit, begin, end, ~u64{0}, true);
         from = end;
     }
 }

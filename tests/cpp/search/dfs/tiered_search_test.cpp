@@ -627,6 +627,39 @@ TEST(TieredSearch, FreeCardsBoundedByTheirCeilingInPoolsOfFewUnits) {
     }
 }
 
+// The last card's unit mask decides what the placed cards' unit-count and
+// difference skills resolve to and which power each plays: pools of cards
+// of one unit, of two, and of the second unit alone, copies of a few
+// templates (so that many decks tie), with few bonus levels so that tiers
+// fill and their last cards come in long runs of one bonus.
+TEST(TieredSearch, LastCardsOfSeveralUnitMasksEqualBruteForce) {
+    std::mt19937 rng(53);
+    const u8 masks[] = {0x01, 0x02, 0x04, 0x21, 0x22, 0x20};
+    for (int round = 0; round < 18; ++round) {
+        std::vector<TestCard> templates;
+        for (u16 i = 0; i < 5; ++i)
+            templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 17 + rng() % 4; ++i) {
+            TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(200 + i);
+            c.character = static_cast<u8>(1 + i % 12);
+            c.units = masks[rng() % std::size(masks)];
+            cards.push_back(c);
+        }
+        give_attributes(rng, cards);
+        SearchContext context = random_marathon_tier_context(rng, cards);
+        for (TestCard& c : cards)
+            c.base_x10 = static_cast<u16>(50 * (rng() % 3));
+        list_by_bonus(cards);
+        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+        context.live_type = lives[round % 3];
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // Cards whose power falls as their skill value rises, listed by bonus, with
 // tiers that fill: the free cards of a bonus total that bring the best skill
 // values bring the least power, so the bound per class of the largest skill
