@@ -361,4 +361,27 @@ inline TestCard every_skill_kind_card(std::mt19937& rng, u16 card_id, u8 charact
     return c;
 }
 
+// `count` cards of characters 1 to `characters` in turn, for a score-up
+// lower bound the strongest cards' skills cannot make: every third a strong
+// card of weak skill, the others alike weak copies of high skill (with
+// `every_kind`, the first of each such pair a card of any skill kind).
+inline std::vector<TestCard> strong_and_skilled_cards(std::mt19937& rng, u16 count, u8 characters,
+                                                      bool every_kind) {
+    std::vector<TestCard> cards;
+    for (u16 i = 0; i < count; ++i) {
+        const u16 id = static_cast<u16>(100 + i);
+        const u8 character = static_cast<u8>(1 + i % characters);
+        if (i % 3 == 0) {
+            cards.push_back(plain_card(id, character, 30000 + 500 * (rng() % 3),
+                                       static_cast<u8>(40 + rng() % 30), i % 2));
+        } else if (every_kind && i % 3 == 1) {
+            cards.push_back(every_skill_kind_card(rng, id, characters));
+            cards.back().character = character;
+        } else {
+            cards.push_back(plain_card(id, character, 18000, 140, i % 2));
+        }
+    }
+    return cards;
+}
+
 }  // namespace vdz::test

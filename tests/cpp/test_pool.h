@@ -106,15 +106,20 @@ inline void negate_a_weight(std::mt19937& rng, SearchContext& c) {
     }
 }
 
-// Any skill order; a specific order may name one activation twice.
+// A specific order of five random places; it may name one activation twice.
+inline void random_specific_order(std::mt19937& rng, SearchContext& c) {
+    c.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
+    std::array<u64, 5> order;
+    for (u64& index : order)
+        index = rng() % 5;
+    c.specific_skill_order = order;
+}
+
+// Any skill order.
 inline void random_skill_order(std::mt19937& rng, SearchContext& c) {
     c.skill_order_choose_strategy = static_cast<SkillOrderChooseStrategy>(rng() % 4);
-    if (c.skill_order_choose_strategy == SkillOrderChooseStrategy::SPECIFIC) {
-        std::array<u64, 5> order;
-        for (u64& index : order)
-            index = rng() % 5;
-        c.specific_skill_order = order;
-    }
+    if (c.skill_order_choose_strategy == SkillOrderChooseStrategy::SPECIFIC)
+        random_specific_order(rng, c);
 }
 
 // Packs `cards` as pool cards 0..n-1 and appends their per-card vectors to

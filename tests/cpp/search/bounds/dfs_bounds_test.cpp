@@ -310,11 +310,7 @@ TEST(DfsBounds, ASpecificOrderBoundsEachSlotAtItsPlace) {
         SearchContext context = random_bound_context(rng, cards);
         context.live_type = lives[round % 4];
         context.target = rng() % 3 == 0 ? Target::BONUS : Target::SCORE;
-        context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
-        std::array<u64, 5> order;
-        for (u64& index : order)
-            index = rng() % 5;
-        context.specific_skill_order = order;
+        test::random_specific_order(rng, context);
         context.multi_live_teammate_score_up.reset();
         if (round % 8 >= 4)
             context.multi_live_teammate_score_up = static_cast<i32>(rng() % 300) - 50;

@@ -345,20 +345,7 @@ TEST(DfsSearch, ScoreUpLowerBoundOnlyWeakCardsMakeEqualsBruteForce) {
                                                        SkillReferenceChooseStrategy::MIN};
     usize decks_seen = 0;
     for (int round = 0; round < 24; ++round) {
-        std::vector<TestCard> cards;
-        for (u16 i = 0; i < 14; ++i) {
-            const u16 id = static_cast<u16>(100 + i);
-            const u8 character = static_cast<u8>(1 + i % 10);
-            if (i % 3 == 0) {
-                cards.push_back(plain_card(id, character, 30000 + 500 * (rng() % 3),
-                                           static_cast<u8>(40 + rng() % 30), i % 2));
-            } else if (round % 2 && i % 3 == 1) {
-                cards.push_back(test::every_skill_kind_card(rng, id, 10));
-                cards.back().character = character;
-            } else {
-                cards.push_back(plain_card(id, character, 18000, 140, i % 2));
-            }
-        }
+        std::vector<TestCard> cards = test::strong_and_skilled_cards(rng, 14, 10, round % 2);
         SearchContext context = test::random_default_context(rng);
         context.live_type = round % 3 == 0 ? LiveType::CHEERFUL : LiveType::MULTI;
         context.target = round % 4 == 3 ? Target::BONUS : Target::SCORE;
@@ -445,11 +432,7 @@ TEST(DfsSearch, ASpecificOrderEqualsBruteForce) {
         SearchContext context = test::random_default_context(rng);
         context.target = rng() % 4 == 0 ? Target::BONUS : Target::SCORE;
         context.live_type = lives[round % 4];
-        context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
-        std::array<u64, 5> order;
-        for (u64& index : order)
-            index = rng() % 5;
-        context.specific_skill_order = order;
+        test::random_specific_order(rng, context);
         if (round % 8 >= 4) context.multi_live_teammate_score_up = static_cast<i32>(rng() % 200);
         if (rng() % 4 == 0)
             context.fixed_characters.push_back(cards[rng() % cards.size()].character);

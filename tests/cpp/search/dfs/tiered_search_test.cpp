@@ -548,20 +548,7 @@ TEST(TieredSearch, ScoreUpLowerBoundOnlyWeakCardsMake) {
                                                        SkillReferenceChooseStrategy::MIN};
     usize decks_seen = 0;
     for (int round = 0; round < 18; ++round) {
-        std::vector<TestCard> cards;
-        for (u16 i = 0; i < 18; ++i) {
-            const u16 id = static_cast<u16>(100 + i);
-            const u8 character = static_cast<u8>(1 + i % 12);
-            if (i % 3 == 0) {
-                cards.push_back(test::plain_card(id, character, 30000 + 500 * (rng() % 3),
-                                                 static_cast<u8>(40 + rng() % 30), i % 2));
-            } else if (round % 2 && i % 3 == 1) {
-                cards.push_back(test::every_skill_kind_card(rng, id, 12));
-                cards.back().character = character;
-            } else {
-                cards.push_back(test::plain_card(id, character, 18000, 140, i % 2));
-            }
-        }
+        std::vector<TestCard> cards = test::strong_and_skilled_cards(rng, 18, 12, round % 2);
         SearchContext context = random_marathon_tier_context(rng, cards);
         // The copies share their bonus too.
         for (TestCard& c : cards)
@@ -740,11 +727,7 @@ TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
         });
         const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
         context.live_type = lives[round % 3];
-        context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
-        std::array<u64, 5> order;
-        for (u64& index : order)
-            index = rng() % 5;
-        context.specific_skill_order = order;
+        test::random_specific_order(rng, context);
         context.best_skill_as_leader = round % 4 != 3;
         const CardPool pool = test::make_pool(cards, context);
         decks_seen += expect_every_tier(pool, context, 1 + rng() % 3, round);
@@ -877,11 +860,7 @@ TEST(TieredSearch, ChallengeLiveBonusClassesSpecificOrderOverCopies) {
         SearchContext context = random_tier_context(rng, cards);
         context.live_type = round % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
         context.dominance_pruning = false;
-        context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
-        std::array<u64, 5> order;
-        for (u64& index : order)
-            index = rng() % 5;
-        context.specific_skill_order = order;
+        test::random_specific_order(rng, context);
         const u16 classes[] = {500, 350, 250, 150};
         std::map<u32, u16> class_of;  // one class per kind, by its power
         for (TestCard& c : cards) {

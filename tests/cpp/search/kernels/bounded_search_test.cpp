@@ -106,11 +106,7 @@ TEST(BoundedSearch, KeepsWhatTheEnumerationKeepsOnEverySkillKind) {
         SearchContext context = test::random_challenge_context(rng);
         context.keep_after_training_state = rng() % 2;
         if (round % 2 == 0) {
-            context.skill_order_choose_strategy = SkillOrderChooseStrategy::SPECIFIC;
-            std::array<u64, 5> order;
-            for (u64& index : order)
-                index = rng() % 5;
-            context.specific_skill_order = order;
+            test::random_specific_order(rng, context);
         }
         const CardPool pool = test::make_pool(cards, context);
         const u64 limit = 1 + rng() % 4;
