@@ -127,6 +127,40 @@ u64 support_bonus_bound(const BoundModel& m, usize free_slots, const PartialDeck
     return out + attr;
 }
 
+std::vector<std::pair<u16, double>> top_support_entries(const SupportDeckList& list,
+                                                        std::optional<u16> skipped) {
+    std::vector<std::pair<u16, double>> out;
+    for (const SupportEntry& e : list.entries)
+        if (e.card_id != skipped) out.emplace_back(e.card_id, std::max(e.value, 0.0));
+    const usize n = std::min<usize>(out.size(), usize{list.count} + 1);
+    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n), out.end(),
+                      [](const auto& a, const auto& b) { return a.second > b.second; });
+    out.resize(n);
+    return out;
+}
+
+// Why the losses hold. A deck takes `count` entries of its support list
+// whose card is not one of its own, values taken at least 0. Call T the
+// list's `count` largest entries and M the largest value outside T (0 if
+// none). A deck holding the cards of k entries of T takes at most the other
+// entries of T and k entries outside T, each worth at most M: its support is
+// at most the sum of T less, per entry of T it holds, that entry's value
+// less M (never below 0).
+std::unordered_map<u16, u64> support_losses_e3(const SupportDeckList& list) {
+    const auto top = top_support_entries(list);
+    const usize head = std::min<usize>(top.size(), list.count);
+    const double after = head < top.size() ? top[head].second : 0.0;
+    std::unordered_map<u16, double> loss;
+    for (usize e = 0; e < head; ++e)
+        loss[top[e].first] += top[e].second - after;
+    std::unordered_map<u16, u64> out;
+    for (const auto& [id, value] : loss)
+        if (value > 0.0)
+            out[id] = static_cast<u64>(
+                std::min(std::floor(value * 1000.0), static_cast<double>(SUPPORT_CAP_E3)));
+    return out;
+}
+
 std::vector<u16> free_card_bonus_x10(const CardPool& pool, const SearchContext& context) {
     std::vector<u16> out(pool.count());
     for (u16 i = 0; i < pool.count(); ++i)
@@ -134,45 +168,20 @@ std::vector<u16> free_card_bonus_x10(const CardPool& pool, const SearchContext& 
     // In the final chapter the leader's character picks the list.
     const SupportDeckList& list = context.world_bloom_support.general;
     if (!context.world_bloom || context.final_chapter || list.count == 0) return out;
-    // Why the cost holds. A deck's support is at most the `count` largest
-    // entries, none counted below 0, whose cards it does not hold; the
-    // bound of its placed cards P takes those not in P, the window W. A
-    // free card c whose id W holds drops its entries there, each at least
-    // W's smallest, and the deck takes as many entries after W instead,
-    // each at most W's smallest and at most the value at place `count` of
-    // the list sorted best first, v: W spans `count` places. So holding c
-    // costs at least its entry less v; W holds every entry of the sorted
-    // list's first `count` places that P does not, which is each such
-    // entry a free card holds, and the costs of several free cards add up
-    // (each replacement entry lies after W). Rounded down to tenths, the
-    // cost of a card never exceeds what it takes away.
-    std::vector<double> values;
-    values.reserve(list.entries.size());
-    for (const SupportEntry& e : list.entries)
-        values.push_back(std::max(e.value, 0.0));
-    const usize head = std::min<usize>(values.size(), list.count);
-    if (head == 0) return out;
-    std::vector<usize> order(values.size());
-    for (usize e = 0; e < order.size(); ++e)
-        order[e] = e;
-    const usize sorted = std::min(values.size(), head + 1);
-    std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
-                      order.end(), [&](usize a, usize b) {
-                          return values[a] > values[b] || (values[a] == values[b] && a < b);
-                      });
-    const double next = head < values.size() ? values[order[head]] : 0.0;
-    std::vector<double> cost_by_id;
-    for (usize j = 0; j < head; ++j) {
-        const SupportEntry& e = list.entries[order[j]];
-        if (e.card_id >= cost_by_id.size()) cost_by_id.resize(usize{e.card_id} + 1, 0.0);
-        cost_by_id[e.card_id] = std::max(cost_by_id[e.card_id], values[order[j]] - next);
-    }
+    // The bound of the placed cards takes the list's largest entries whose
+    // cards they do not hold, a window W of `count` places; a free card whose
+    // entries W holds drops them, and the deck takes entries after W instead,
+    // each at most the list's value at place `count`, M. W holds every entry
+    // of the list's first `count` places that the placed cards do not, so a
+    // free card loses at least its loss against those places and M, and the
+    // losses of several free cards add up (each replacement lies after W).
+    // Rounded down to tenths, a card's loss never exceeds what it takes away.
+    const std::unordered_map<u16, u64> losses = support_losses_e3(list);
     for (u16 i = 0; i < pool.count(); ++i) {
-        const u16 id = pool.card_id(i);
-        if (id >= cost_by_id.size()) continue;
-        const double tenths = std::floor(cost_by_id[id] * 10.0);
-        if (!(tenths > 0.0)) continue;
-        out[i] = static_cast<u16>(out[i] - std::min<double>(tenths, out[i]));
+        const auto loss = losses.find(pool.card_id(i));
+        if (loss == losses.end()) continue;
+        const u64 tenths = loss->second / 100;
+        out[i] = static_cast<u16>(out[i] - std::min<u64>(tenths, out[i]));
     }
     return out;
 }

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/types.h"
@@ -46,6 +49,20 @@ SupportListIndex make_support_list_index(const SupportDeckList& list);
 // slots left: its support list's best entries not already in the deck, and
 // the attribute-count bonus of the attribute counts it can still reach.
 u64 support_bonus_bound(const BoundModel& m, usize free_slots, const PartialDeckKey& key);
+
+// Beyond 2^40 thousandths of a percent every key that reads the bonus
+// saturates, so support bounds stop there and sums of them cannot wrap.
+inline constexpr u64 SUPPORT_CAP_E3 = u64{1} << 40;
+
+// The list's `count` largest entries and then the next largest, if any, as
+// (card id, value at least 0), largest first; none of card id `skipped`.
+std::vector<std::pair<u16, double>> top_support_entries(const SupportDeckList& list,
+                                                        std::optional<u16> skipped = std::nullopt);
+
+// Per card id with entries among the list's `count` largest, what a deck
+// holding the card loses at least of their sum, in thousandths of a percent
+// rounded down; the losses of a deck's cards add up.
+std::unordered_map<u16, u64> support_losses_e3(const SupportDeckList& list);
 
 // Per pool card, in tenths of a percent, what it adds at most to the bonus
 // of a deck it completes as a free card, beside the extra bonus its placed

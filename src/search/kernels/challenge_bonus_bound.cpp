@@ -1,15 +1,11 @@
-// Why the card bounds hold. A deck takes `count` entries of its support list
-// whose card is not one of its own, values taken at least 0. Call T the
-// list's `count` largest entries and M the largest value outside T (0 if
-// none). A deck holding the cards of k entries of T takes at most the other
-// entries of T and k entries outside T, each worth at most M: its support is
-// at most the sum of T less, per entry of T it holds, that entry's value
-// less M (never below 0). So each card's own bonus less, over its entries in
-// T, their values less M, and the sum of T once per deck, bound the deck's
-// own bonuses and support together. A deck reads one list, so the least of a
-// card's losses over every list a deck may read holds for whichever it
-// reads. Card values are whole tenths; the losses are rounded down and the
-// sums up, in thousandths.
+// Why the card bounds hold. With T a support list's `count` largest entries
+// and M the largest value outside them, a deck's support is at most the sum
+// of T less each held card's loss against T and M (`support_losses_e3` says
+// why). So each card's own bonus less its loss, and the sum of T once per
+// deck, bound the deck's own bonuses and support together. A deck reads one
+// list, so the least of a card's losses over every list a deck may read
+// holds for whichever it reads. Card values are whole tenths; the losses are
+// rounded down and the sums up, in thousandths.
 // The card in slot 0 picks the list and is always in the deck, so its own
 // entries never count: the list's `count` largest entries but its own, T',
 // bound the support instead, with M' the largest outside T'. Leaving entries
@@ -22,15 +18,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <optional>
 #include <unordered_map>
+
+#include "search/bounds/support_bonus_bound.h"
 
 namespace vdz {
 namespace {
-
-// Beyond 2^40 thousandths every key that reads the bonus saturates, so the
-// bound stops there and sums of it cannot wrap.
-constexpr u64 SUPPORT_CAP_E3 = u64{1} << 40;
 
 // A sum of support values in thousandths, rounded up; NaN gives the cap.
 u64 ceil_e3(double sum) {
@@ -39,45 +32,14 @@ u64 ceil_e3(double sum) {
                                                              : SUPPORT_CAP_E3;
 }
 
-// The list's `count` largest entries and then the next largest, if any, as
-// (card id, value at least 0), largest first; none of card id `skipped`.
-std::vector<std::pair<u16, double>> top_entries(const SupportDeckList& list,
-                                                std::optional<u16> skipped = std::nullopt) {
-    std::vector<std::pair<u16, double>> out;
-    for (const SupportEntry& e : list.entries)
-        if (e.card_id != skipped) out.emplace_back(e.card_id, std::max(e.value, 0.0));
-    const usize n = std::min<usize>(out.size(), usize{list.count} + 1);
-    std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(n), out.end(),
-                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    out.resize(n);
-    return out;
-}
-
 // The sum of T', in thousandths rounded up: no `count` entries but those of
 // card id `own` sum to more.
 u64 support_bound_e3(const SupportDeckList& list, u16 own) {
-    const auto top = top_entries(list, own);
+    const auto top = top_support_entries(list, own);
     double sum = 0.0;
     for (usize e = 0; e < std::min<usize>(top.size(), list.count); ++e)
         sum += top[e].second;
     return ceil_e3(sum);
-}
-
-// Per card id with entries in T, what a deck holding it loses of the sum of
-// T at least, in thousandths rounded down (see the head of the file).
-std::unordered_map<u16, u64> support_losses_e3(const SupportDeckList& list) {
-    const auto top = top_entries(list);
-    const usize head = std::min<usize>(top.size(), list.count);
-    const double after = head < top.size() ? top[head].second : 0.0;
-    std::unordered_map<u16, double> loss;
-    for (usize e = 0; e < head; ++e)
-        loss[top[e].first] += top[e].second - after;
-    std::unordered_map<u16, u64> out;
-    for (const auto& [id, value] : loss)
-        if (value > 0.0)
-            out[id] = static_cast<u64>(
-                std::min(std::floor(value * 1000.0), static_cast<double>(SUPPORT_CAP_E3)));
-    return out;
 }
 
 }  // namespace
