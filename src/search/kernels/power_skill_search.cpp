@@ -23,6 +23,17 @@
 //   + 1e-6), is at most that sum: resolved values are multiples of a quarter,
 //   so 10 x score up is a multiple of a half and the 1e-6 never lifts it to
 //   the next whole number.
+// - power, minimised under a score-up lower bound: a deck the lower bound
+//   admits has 8 x leader + 2 x sum of its ceilings at least `need_x10_`
+//   (the least such value `skill_cuts` lets through). Were every open free
+//   card's ceiling below some t, the leader and sum would be at most what
+//   the placed cards give plus t per open card; the least t that can still
+//   reach the need (`needed_free_ceiling`) is what the strongest open card
+//   has at least. So with only free slots open, the deck's power is at
+//   least the placed power, the least power of a free card from the node's
+//   position on whose ceiling reaches t, and the least sum of the other open
+//   cards there: a walk that takes the weakest cards first learns that a
+//   deck of weak cards needs a strong one before it has placed them all.
 // A bound that cannot beat the worst kept key cuts, ties included: the keys
 // listed stay the same.
 #include "search/kernels/power_skill_search.h"
@@ -222,6 +233,7 @@ class Walk {
           minimised_(candidate_order_reversed(context)),
           skill_key_(context.target == Target::SKILL),
           skill_bounded_(skill_key_ || context.multi_live_score_up_lower_bound.has_value()),
+          need_x10_(minimised_ && !skill_key_ ? least_admitted_x10(context) : std::nullopt),
           first_leads_(first_slot_leads(context) && (!context.final_chapter || plan.leader_first)),
           final_leader_(final_leader_character(pool, context)) {
         if (skill_bounded_) {
@@ -235,6 +247,20 @@ class Walk {
                 free_ceilings.push_back(ceilings_->of(list[i]));
             free_ceilings_.emplace(free_ceilings);
         }
+    }
+
+    // The least 8 x leader + 2 x sum of ceilings that the score-up lower
+    // bound admits, where it can shape a minimised power bound; none
+    // without a lower bound or where any value passes.
+    static std::optional<u64> least_admitted_x10(const SearchContext& context) {
+        const auto& lower = context.multi_live_score_up_lower_bound;
+        if (!lower || !(*lower > 0.0)) return std::nullopt;
+        // Beyond any deck's reach: every bound misses it anyway.
+        if (*lower > 1e6) return u64{10'000'000};
+        u64 x = static_cast<u64>(std::max(0.0, std::floor(*lower * 10.0) - 2.0));
+        while (static_cast<double>(x) / 10.0 + 1e-6 < *lower)
+            ++x;
+        return x;
     }
 
     void run() {
@@ -259,8 +285,9 @@ class Walk {
     DeckSlots deck_{};
     bool stop_ = false;  // the deadline has passed; never cleared
     bool minimised_;
-    bool skill_key_;      // the key is the skill key
-    bool skill_bounded_;  // the skill bound is read: the key or a lower bound
+    bool skill_key_;               // the key is the skill key
+    bool skill_bounded_;           // the skill bound is read: the key or a lower bound
+    std::optional<u64> need_x10_;  // see `least_admitted_x10`
     bool first_leads_;
     std::optional<u8> final_leader_;  // the final chapter's leader's character
     std::optional<SkillCeilings> ceilings_;
@@ -269,6 +296,9 @@ class Walk {
     std::optional<NextAtLeast> free_ceilings_;
     // Power bounds per deck shape left, built when first needed.
     std::array<std::unique_ptr<PlanValues>, 512> power_{};
+    // Per deck shape left, the least power of a free card reaching a skill
+    // ceiling from a position on; read with `need_x10_`.
+    std::array<std::unique_ptr<LeastWhereAtLeast>, 512> strong_power_{};
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     std::array<NodeBound, 6> entered_{};  // the bound of each node above the deck
 #endif
@@ -282,6 +312,37 @@ class Walk {
                 minimised_, !repeats_characters(context_));
         }
         return *values;
+    }
+
+    const LeastWhereAtLeast& strong_power(DeckShapeLeft shape) {
+        auto& least = strong_power_[shape.code()];
+        if (!least) {
+            std::vector<u8> ceilings;
+            std::vector<u64> powers;
+            for (const u32 i : plan_.free_options) {
+                ceilings.push_back(ceilings_->of(list_[i]));
+                powers.push_back(shape_power_bound(pool_, list_[i], shape, true));
+            }
+            least = std::make_unique<LeastWhereAtLeast>(ceilings, powers);
+        }
+        return *least;
+    }
+
+    // The least ceiling the strongest of `free_open` open free cards needs
+    // for a deck to reach `need_x10_`, with no fixed slot open: the least t
+    // at which the skill bound with every open card's ceiling at t reaches it.
+    u64 needed_free_ceiling(const Placed& p, usize free_open) const {
+        const u64 need = *need_x10_, placed = 2 * p.skill_sum, f = free_open;
+        // The least c with base + per x c >= need.
+        const auto least = [&](u64 base, u64 per) {
+            return base >= need ? 0 : (need - base + per - 1) / per;
+        };
+        if (first_leads_ && p.count > 0) return least(8 * p.skill_first + placed, 2 * f);
+        // Up to the placed cards' top the leader is placed; above it, the
+        // open card is.
+        const u64 led_by_placed = least(8 * p.skill_top + placed, 2 * f);
+        if (led_by_placed <= p.skill_top) return led_by_placed;
+        return least(placed, 8 + 2 * f);
     }
 
     Placed placed_part(usize count) {
@@ -358,7 +419,15 @@ class Walk {
         if (skill_bounded_) b.skill_x10 = skill_bound(p, free_from);
         if (!skill_key_) {
             const PlanValues& v = power_values(p.shape);
-            const u64 cards = p.power + v.fixed_rest[rest] + v.free.at(free_from, free_open);
+            u64 cards = p.power + v.fixed_rest[rest] + v.free.at(free_from, free_open);
+            if (need_x10_ && fixed_open == 0 && free_open > 0) {
+                if (const u64 t = needed_free_ceiling(p, free_open); t > 0) {
+                    const u64 strong = strong_power(p.shape).least(free_from, t);
+                    // No free card reaches it: the skill bound cuts already.
+                    if (strong == LeastWhereAtLeast::NONE) return b;
+                    cards = std::max(cards, p.power + strong + v.free.at(free_from, free_open - 1));
+                }
+            }
             i64 power = context_.honor_power + static_cast<i64>(cards);
             power = std::max<i64>(power, 0);
             if (context_.wl3_power_cap != 0) power = std::min<i64>(power, context_.power_cap);

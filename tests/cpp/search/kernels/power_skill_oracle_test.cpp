@@ -190,6 +190,62 @@ TEST(PowerSkillOracle, AScoreUpLowerBoundAmidTheDecks) {
     }
 }
 
+TEST(PowerSkillOracle, MinimisedPowerUnderALowerBoundOverCopiesOfWeakAndStrongCards) {
+    // Copies of a few templates whose power grows with their skill: the
+    // weakest decks miss the lower bound, so the least powerful admitted
+    // decks mix weak cards with a strong one, and many tie. A bound that
+    // takes the strongest card's power where a weaker one would reach the
+    // lower bound drops a tied deck.
+    std::mt19937 rng(57);
+    for (int round = 0; round < 80; ++round) {
+        SearchContext context;
+        context.target = Target::POWER;
+        context.minimize = true;
+        context.live_type = round % 3 == 2 ? LiveType::CHALLENGE : LiveType::MULTI;
+        context.dominance_pruning = context.live_type != LiveType::CHALLENGE;
+        context.best_skill_as_leader = round % 2 == 0;
+        const u8 characters = static_cast<u8>(5 + rng() % 6);
+        // Plain skills a few points apart, where a bound a point too high
+        // reaches for the next template, and one skill of another kind.
+        std::vector<TestCard> templates;
+        for (usize t = 0; t < 3 + rng() % 3; ++t) {
+            TestCard c = t == 0 ? test::every_skill_kind_card(rng, 1, characters)
+                                : test::plain_card(static_cast<u16>(t + 1), 1, 0,
+                                                   static_cast<u8>(60 + 3 * t + rng() % 3));
+            for (u32& v : c.unit_values)
+                v += 90u * c.skill_value;
+            c.power = *std::max_element(c.unit_values.begin(), c.unit_values.end());
+            templates.push_back(c);
+        }
+        std::vector<TestCard> cards;
+        const usize n = 9 + rng() % 8;
+        for (usize i = 0; i < n; ++i) {
+            TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(40 - i);  // ids against pool order
+            c.character = static_cast<u8>(1 + rng() % characters);
+            cards.push_back(c);
+        }
+        if (rng() % 4 == 0) context.fixed_characters.push_back(cards[0].character);
+        const CardPool pool = test::make_pool(cards, context);
+        const std::vector<u16> list = candidate_list(pool, context);
+        std::vector<double> ups;
+        for (const DeckEntry& d : every_deck(pool, context, list))
+            ups.push_back(evaluate_deck(pool, context, d.slots)->multi_live_score_up);
+        if (ups.empty()) continue;
+        std::sort(ups.begin(), ups.end());
+        for (const usize at : {ups.size() / 4, ups.size() / 2, ups.size() - 1}) {
+            context.multi_live_score_up_lower_bound = ups[at];
+            const std::vector<DeckEntry> all = every_deck(pool, context, list);
+            for (const u64 limit : {u64{1}, u64{10}}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " lower bound " << ups[at]
+                                                << " limit " << limit);
+                EXPECT_TRUE(
+                    same_decks(pool, unlimited_search(pool, context, limit).decks, all, limit));
+            }
+        }
+    }
+}
+
 TEST(PowerSkillOracle, TheSearchEntryListsTheSameKeys) {
     // Through the search entry, which takes the power fast path where it
     // applies: the keys are the enumeration's either way.
