@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 
 #include "common/check.h"
 #include "search/evaluation/deck_evaluator.h"
@@ -135,6 +136,45 @@ LastCardBound::MaskPlaced LastCardBound::mask_placed(const PartialSums& sums, co
         out.power[1] += shape_power(pool, deck[s], out.shared, true);
     }
     return out;
+}
+
+namespace {
+
+// Debug builds: whether two masks leave the placed cards alike, in every
+// part `mask_bound` reads.
+[[maybe_unused]] bool alike(const LastCardBound::MaskPlaced& a,
+                            const LastCardBound::MaskPlaced& b) {
+    return a.power == b.power && a.shared == b.shared && a.sums.skills == b.sums.skills &&
+           a.sums.slot_skills == b.sums.slot_skills && a.sums.skill_sum == b.sums.skill_sum &&
+           a.sums.max_skill == b.sums.max_skill && a.sums.lead_skill == b.sums.lead_skill &&
+           a.sums.coupled == b.sums.coupled;
+}
+
+}  // namespace
+
+LastCardBound::PlacedByMask::PlacedByMask(const LastCardBound& last, const PartialSums& sums,
+                                          const DeckSlots& deck)
+    : last_(last),
+      sums_(sums),
+      deck_(deck),
+      read_(last.m_->ceilings->last_mask_read({deck.data(), 4})) {}
+
+const LastCardBound::MaskPlaced& LastCardBound::PlacedByMask::first_of(usize mask) {
+    // `mask_placed` reads of the mask its ceilings' part and the units it
+    // shares with the placed cards, no more.
+    const u32 units = last_.masks_[mask];
+    const u32 key = read_.key(units) | (units & sums_.common_units) << 9;
+    usize c = 0;
+    while (c < classes_ && keys_[c] != key)
+        ++c;
+    if (c == classes_) {
+        keys_[c] = key;
+        std::construct_at(&found_[c].placed, last_.mask_placed(sums_, deck_, mask));
+        ++classes_;
+    }
+    class_of_[mask] = static_cast<u8>(c + 1);
+    VDZ_ASSERT(alike(last_.mask_placed(sums_, deck_, mask), found_[c].placed));
+    return found_[c].placed;
 }
 
 u64 LastCardBound::masks_in(usize begin, usize end) const {

@@ -17,6 +17,7 @@
 #include "search/bounds/card_suffix_bound.h"
 #include "search/bounds/dfs_bounds.h"
 #include "search/bounds/partial_sums.h"
+#include "search/bounds/skill_ceiling.h"
 
 namespace vdz {
 
@@ -92,6 +93,40 @@ class LastCardBound {
     // card of mask `mask` from positions `begin`..`end` (one is there).
     u64 mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
                    u64 bonus_extra) const;
+
+    // `mask_placed` of each mask one node of four placed cards asks (the
+    // node owns it), found once per class of masks that leave the placed
+    // cards alike: masks that agree on the units the placed cards share
+    // and on what their ceilings read (`SkillCeilings::last_mask_read`)
+    // fix the same ceilings, shared units and so power.
+    class PlacedByMask {
+      public:
+        PlacedByMask(const LastCardBound& last, const PartialSums& sums, const DeckSlots& deck);
+        const MaskPlaced& of(usize mask) {
+            const u8 known = class_of_[mask];
+            return known != 0 ? found_[known - 1].placed : first_of(mask);
+        }
+
+      private:
+        // `of` a mask not asked before.
+        const MaskPlaced& first_of(usize mask);
+
+        const LastCardBound& last_;
+        const PartialSums& sums_;
+        const DeckSlots& deck_;
+        SkillCeilings::LastMaskRead read_;
+        std::array<u8, 64> class_of_{};  // per mask, 1 + its class; 0 before it is asked
+        // Per class below `classes_`, its key and its placed cards, formed
+        // when first asked: a node asks a few classes of up to 64.
+        union Slot {
+            Slot() {}
+            MaskPlaced placed;
+        };
+        static_assert(std::is_trivially_destructible_v<MaskPlaced>);
+        std::array<u32, 64> keys_;
+        std::array<Slot, 64> found_;
+        usize classes_ = 0;
+    };
 
   private:
     // Per level j, the largest value over positions i..i + 2^j; for bit

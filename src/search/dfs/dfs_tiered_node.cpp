@@ -608,13 +608,14 @@ void DfsNode::expand_last_by_tiers() {
             state_.last_card->last_bound(placed_ceiled, placed_unit, l, r, m_.bonus_extra));
     };
     // Per unit mask of the last card, the placed cards as it leaves them
-    // (`LastCardBound::mask_placed`), found on first use.
+    // (`LastCardBound::mask_placed`), found on first use, once per class
+    // of masks that leave them alike.
     const LastCardBound& last = *state_.last_card;
     const bool by_masks = last.mask_count() != 0;
-    std::array<std::optional<LastCardBound::MaskPlaced>, 64> by_mask;
+    std::optional<LastCardBound::PlacedByMask> by_mask;
     const auto mask_bound = [&](usize k, usize l, usize r) {
-        if (!by_mask[k]) by_mask[k] = last.mask_placed(sums_, partial_, k);
-        return static_cast<u32>(last.mask_bound(*by_mask[k], k, l, r, m_.bonus_extra));
+        if (!by_mask) by_mask.emplace(last, sums_, partial_);
+        return static_cast<u32>(last.mask_bound(by_mask->of(k), k, l, r, m_.bonus_extra));
     };
     for (auto tier = store.tiers.rbegin(); tier != store.tiers.rend(); ++tier) {
         const i64 key = tier->tier_key;
