@@ -783,6 +783,40 @@ TEST(TieredSearch, ChallengeLiveFullTiersOfFewCharacters) {
     }
 }
 
+// Challenge lives that the walk by bonus classes leaves to the kernel, as a
+// fixed character does (its cards listed first, the rest by bonus): three
+// bonus levels, so that the
+// next card's runs of equal bonus are long, with copies of a few cards, so
+// that many decks tie, and tiers that fill. The kernel asks a run that
+// passed, and the node's tiers, only now and then; the cards between are
+// each judged by their own bound.
+TEST(TieredSearch, ChallengeLiveKernelRunsEqualBruteForce) {
+    std::mt19937 rng(61);
+    for (int round = 0; round < 16; ++round) {
+        const std::vector<TestCard> templates = test::random_cards(rng, 4);
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 16 + rng() % 4; ++i) {
+            TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(200 + i);
+            c.character = static_cast<u8>(1 + i % 3);
+            cards.push_back(c);
+        }
+        SearchContext context = random_marathon_tier_context(rng, cards);
+        context.live_type = LiveType::CHALLENGE;
+        context.dominance_pruning = false;
+        for (TestCard& c : cards)
+            c.base_x10 = static_cast<u16>(50 * (1 + rng() % 3));
+        list_by_bonus(cards);
+        // The fixed character has one card, listed first.
+        cards[rng() % cards.size()].character = 9;
+        context.fixed_characters = {9};
+        test::put_fixed_first(cards, context);
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round, round % 2 ? 3 : 1);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // Challenge lives over pools listed by a few bonus classes, as an event's
 // pool is: a tier is met by a few multisets of classes, walked each by its
 // own cards. Powers close together, a little above the plain one where a
