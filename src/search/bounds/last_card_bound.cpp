@@ -183,17 +183,32 @@ u64 LastCardBound::masks_in(usize begin, usize end) const {
 
 u64 LastCardBound::mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
                               u64 bonus_extra) const {
+    return mask_cases_bound(placed, mask, begin, end, bonus_extra, true, true);
+}
+
+u64 LastCardBound::mask_card_bound(const MaskPlaced& placed, usize mask, u16 card,
+                                   u64 bonus_extra) const {
+    // The card's attribute tells the deck's case: of one attribute where
+    // the placed cards share its, else of several.
+    const PartialSums& sums = placed.sums;
+    const bool one = !sums.mixed_attrs && (m_->pool->attr(card) & 7u) == (sums.first_attr & 7u);
+    return mask_cases_bound(placed, mask, card, usize{card} + 1, bonus_extra, !one, one);
+}
+
+u64 LastCardBound::mask_cases_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
+                                    u64 bonus_extra, bool mixed, bool one_attr) const {
     // The last card of the mask has at most the range's largest values of
     // its mask's cards: its power column where the deck shares a unit, else
     // its variant of no unit in the attribute case; its skill value at most
     // its ceiling, its bonus and coupled value at most its own. A deck of
-    // one attribute is one whose placed cards share one.
+    // one attribute is one whose placed cards share one; the largest of
+    // the cases asked bounds a deck of any of them.
     const BoundModel& m = *m_;
     const PartialSums& sums = placed.sums;
     const MaskTables& t = mask_tables_[mask];
-    const u64 mixed = placed.power[0] + (placed.shared != 0 ? t.power : t.plain).max(begin, end);
-    u64 power = mixed;
-    if (!sums.mixed_attrs)
+    u64 power = 0;
+    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.power : t.plain).max(begin, end);
+    if (one_attr && !sums.mixed_attrs)
         power = std::max(
             power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless).max(begin, end));
     power = std::min(power, u64{sums.power_sum} + t.power.max(begin, end));

@@ -93,6 +93,9 @@ class LastCardBound {
     // card of mask `mask` from positions `begin`..`end` (one is there).
     u64 mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
                    u64 bonus_extra) const;
+    // The same of the one last card `card`, whose attribute fixes the
+    // deck's attribute case.
+    u64 mask_card_bound(const MaskPlaced& placed, usize mask, u16 card, u64 bonus_extra) const;
 
     // `mask_placed` of each mask one node of four placed cards asks (the
     // node owns it), found once per class of masks that leave the placed
@@ -146,6 +149,10 @@ class LastCardBound {
     };
 
     const BoundModel* m_;
+    // `mask_bound` of the decks of several attributes (`mixed`), of one
+    // (`one_attr`), or both.
+    u64 mask_cases_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
+                         u64 bonus_extra, bool mixed, bool one_attr) const;
     // `bound` with the decks' power bounded by `power`, the `rest` cards
     // from position `after` on.
     u64 bound_parts(const PartialSums& sums, u64 power, usize begin, usize end, usize rest,

@@ -617,6 +617,10 @@ void DfsNode::expand_last_by_tiers() {
         if (!by_mask) by_mask.emplace(last, sums_, partial_);
         return static_cast<u32>(last.mask_bound(by_mask->of(k), k, l, r, m_.bonus_extra));
     };
+    const auto mask_card_bound = [&](usize k, u16 card) {
+        if (!by_mask) by_mask.emplace(last, sums_, partial_);
+        return static_cast<u32>(last.mask_card_bound(by_mask->of(k), k, card, m_.bonus_extra));
+    };
     for (auto tier = store.tiers.rbegin(); tier != store.tiers.rend(); ++tier) {
         const i64 key = tier->tier_key;
         const i64 high = 5 * key + 2 - placed, low = 5 * key - 2 - placed;
@@ -667,7 +671,7 @@ void DfsNode::expand_last_by_tiers() {
                 if (by_masks && !((open >> k) & 1)) continue;
                 // Every card here lands on this tier: its own range
                 // bound, far cheaper than its deck's, turns most away.
-                if (const u32 b = by_masks ? mask_bound(k, i, i + 1) : range_bound(i, i + 1);
+                if (const u32 b = by_masks ? mask_card_bound(k, card) : range_bound(i, i + 1);
                     beneath(decks, b)) {
                     if constexpr (CHECK_BOUNDS) {
                         partial_[depth_] = card;
