@@ -240,13 +240,14 @@ void DfsNode::expand_by_cards() {
     for (usize i = scan_begin(runs.on ? runs.first : start_); i < scan_end(); ++i) {
         if (state_.stop || state_.count_step()) return;
         // Later positions have smaller or equal rows: none can do better.
-        const u64 later = bound(sums_, i, k_);
+        // Formed only where it is asked.
+        const auto later = [&] { return bound(sums_, i, k_); };
         if (runs.on) {
             const usize end = reach().first_at_most(i, total_at(i) - 1);
             // As `expand_tiered` asks them: a run that passed is asked
             // again at every sixteenth card, where its bound has fallen.
             if (end != passed.end || ((i - passed.first) & 15) == 0) {
-                const u64 run = std::min(later, range_bound(sums_, i, end, k_ - 1));
+                const u64 run = std::min(later(), range_bound(sums_, i, end, k_ - 1));
                 if (end != passed.end || run != passed.bound) {
                     const RunStep step = run_step(i, runs, run);
                     if (step == RunStep::END) return;
@@ -260,7 +261,8 @@ void DfsNode::expand_by_cards() {
         // The tiers are asked at every sixteenth position, as
         // `expand_tiered` asks them: their test costs more than the
         // children it would spare, each of which its own bound turns away.
-        if ((store.single || ((i - start_) & 15) == 0) && !admits(later, sums_, depth_, i)) return;
+        if ((store.single || ((i - start_) & 15) == 0) && !admits(later(), sums_, depth_, i))
+            return;
         const u16 card = static_cast<u16>(i);
         if (!admitted(card)) continue;
         const PartialSums child = child_sums(m_, sums_, card);
