@@ -223,13 +223,25 @@ void DfsNode::expand_by_cards() {
     const auto bound = [&](const PartialSums& sums, usize row, usize columns) {
         return card_suffix_bound(m_, *state_.card_sums, sums, row, columns, m_.bonus_extra);
     };
-    const auto admits = [&](u64 b, const PartialSums& sums, usize depth, usize row) {
-        if (!store.single) return tiers_open(b, sums, depth, row, 0);
+    // Under tiers, `open`, where given, takes the tiers that may take a
+    // completion (`tiers_open`).
+    const auto admits = [&](u64 b, const PartialSums& sums, usize depth, usize row,
+                            u64* open = nullptr) {
+        if (!store.single)
+            return tiers_open(b, sums, depth, row, 0, false, std::nullopt, nullptr, open);
         const DfsTopDecks& list = *store.single;
         return !list.full() || list.worst_score() == 0 || b > list.worst_score();
     };
+    // As `expand_tiered` keeps them: the tiers the parent found some
+    // completion of this node may enter, and of those the ones the node's
+    // own test finds so; a tier that none could then enters none later, as
+    // its worst kept deck only rises.
+    if (!store.single && depth_ > 0) tier_mask_ = state_.entry_tiers[depth_];
     const u64 node = bound(sums_, start_, k_);
-    if (!admits(node, sums_, depth_, start_)) return;
+    u64 open = ~u64{0};
+    if (!admits(node, sums_, depth_, start_, &open)) return;
+    tier_mask_ &= open;
+    const u64 node_mask = tier_mask_;
     note_bound(node);
     if (!store.single && last_by_tiers()) {
         expand_last_by_tiers();
@@ -267,8 +279,12 @@ void DfsNode::expand_by_cards() {
         if (!admitted(card)) continue;
         const PartialSums child = child_sums(m_, sums_, card);
         const u64 b = bound(child, i + 1, k_ - 1);
-        if (!admits(b, child, depth_ + 1, i + 1)) continue;
+        // The child's subtree asks only the tiers its test leaves open.
+        tier_mask_ = node_mask;
+        if (!admits(b, child, depth_ + 1, i + 1, &open)) continue;
+        tier_mask_ &= open;
         descend(card, child, b);
+        tier_mask_ = node_mask;
     }
 }
 
