@@ -25,15 +25,16 @@
 //   the next whole number.
 // - power, minimised under a score-up lower bound: a deck the lower bound
 //   admits has 8 x leader + 2 x sum of its ceilings at least `need_x10_`
-//   (the least such value `skill_cuts` lets through). Were every open free
-//   card's ceiling below some t, the leader and sum would be at most what
-//   the placed cards give plus t per open card; the least t that can still
-//   reach the need (`needed_free_ceiling`) is what the strongest open card
-//   has at least. So with only free slots open, the deck's power is at
-//   least the placed power, the least power of a free card from the node's
-//   position on whose ceiling reaches t, and the least sum of the other open
-//   cards there: a walk that takes the weakest cards first learns that a
-//   deck of weak cards needs a strong one before it has placed them all.
+//   (the least such value `skill_cuts` lets through). With only free slots
+//   open, rank the deck's f open cards by ceiling, c_1 >= ... >= c_f. Were
+//   c_i below some t, the i - 1 above it would give at most the best i - 1
+//   ceilings from the node's position on and the rest less than t each; the
+//   least t that can still reach the need (`needed_free_ceiling`) is one
+//   that c_1 .. c_i all reach. So the deck's power is at least the placed
+//   power, the least sum of i free cards from the position on whose
+//   ceilings reach t, and the least sum of f - i other open cards there,
+//   for each i: a walk that takes the weakest cards first learns that a
+//   deck of weak cards needs strong ones before it has placed them all.
 // A bound that cannot beat the worst kept key cuts, ties included: the keys
 // listed stay the same.
 #include "search/kernels/power_skill_search.h"
@@ -246,6 +247,10 @@ class Walk {
             for (const u32 i : plan.free_options)
                 free_ceilings.push_back(ceilings_->of(list[i]));
             free_ceilings_.emplace(free_ceilings);
+            free_levels_ = free_ceilings;
+            std::sort(free_levels_.begin(), free_levels_.end());
+            free_levels_.erase(std::unique(free_levels_.begin(), free_levels_.end()),
+                               free_levels_.end());
         }
     }
 
@@ -296,9 +301,11 @@ class Walk {
     std::optional<NextAtLeast> free_ceilings_;
     // Power bounds per deck shape left, built when first needed.
     std::array<std::unique_ptr<PlanValues>, 512> power_{};
-    // Per deck shape left, the least power of a free card reaching a skill
-    // ceiling from a position on; read with `need_x10_`.
-    std::array<std::unique_ptr<LeastWhereAtLeast>, 512> strong_power_{};
+    // The distinct ceilings of the free cards, ascending, and per deck shape
+    // left and ceiling, the least power sums of the free cards reaching it
+    // (`strong_powers`), built when first needed; read with `need_x10_`.
+    std::vector<u8> free_levels_;
+    std::vector<std::unique_ptr<TopSums>> strong_powers_;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     std::array<NodeBound, 6> entered_{};  // the bound of each node above the deck
 #endif
@@ -314,35 +321,71 @@ class Walk {
         return *values;
     }
 
-    const LeastWhereAtLeast& strong_power(DeckShapeLeft shape) {
-        auto& least = strong_power_[shape.code()];
-        if (!least) {
-            std::vector<u8> ceilings;
+    // Sums of the least powers, in decks of `shape`, of the free cards
+    // whose ceiling is at least `free_levels_[level]`: the others count as
+    // out of reach, so a sum that needs one is beyond any deck's power.
+    const TopSums& strong_powers(DeckShapeLeft shape, usize level) {
+        if (strong_powers_.empty()) strong_powers_.resize(512 * free_levels_.size());
+        auto& sums = strong_powers_[shape.code() * free_levels_.size() + level];
+        if (!sums) {
+            constexpr u64 OUT_OF_REACH = u64{1} << 40;
+            std::vector<u16> cards;
             std::vector<u64> powers;
             for (const u32 i : plan_.free_options) {
-                ceilings.push_back(ceilings_->of(list_[i]));
-                powers.push_back(shape_power_bound(pool_, list_[i], shape, true));
+                cards.push_back(list_[i]);
+                powers.push_back(ceilings_->of(list_[i]) >= free_levels_[level]
+                                     ? shape_power_bound(pool_, list_[i], shape, true)
+                                     : OUT_OF_REACH);
             }
-            least = std::make_unique<LeastWhereAtLeast>(ceilings, powers);
+            sums = std::make_unique<TopSums>(pool_, cards, powers, true,
+                                             !repeats_characters(context_));
         }
-        return *least;
+        return *sums;
     }
 
-    // The least ceiling the strongest of `free_open` open free cards needs
-    // for a deck to reach `need_x10_`, with no fixed slot open: the least t
-    // at which the skill bound with every open card's ceiling at t reaches it.
-    u64 needed_free_ceiling(const Placed& p, usize free_open) const {
-        const u64 need = *need_x10_, placed = 2 * p.skill_sum, f = free_open;
-        // The least c with base + per x c >= need.
+    // The least ceiling c_i of `free_open` open free cards ranked by ceiling
+    // (i from 1) needs for a deck to reach `need_x10_`, with no fixed slot
+    // open: the least t at which the skill bound reaches it with c_i and
+    // those below it at t and those above at the best ceilings from
+    // `free_from` on.
+    u64 needed_free_ceiling(const Placed& p, usize free_from, usize free_open, usize i) const {
+        const u64 need = *need_x10_, placed = 2 * p.skill_sum, at_t = 2 * (free_open - i + 1);
+        // The least t with base + per x t >= need.
         const auto least = [&](u64 base, u64 per) {
             return base >= need ? 0 : (need - base + per - 1) / per;
         };
-        if (first_leads_ && p.count > 0) return least(8 * p.skill_first + placed, 2 * f);
-        // Up to the placed cards' top the leader is placed; above it, the
-        // open card is.
-        const u64 led_by_placed = least(8 * p.skill_top + placed, 2 * f);
+        const bool placed_leads = first_leads_ && p.count > 0;
+        if (i > 1) {
+            const u64 leader =
+                placed_leads ? p.skill_first : std::max(p.skill_top, skill_->free.at(free_from, 1));
+            return least(8 * leader + placed + 2 * skill_->free.at(free_from, i - 1), at_t);
+        }
+        if (placed_leads) return least(8 * p.skill_first + placed, at_t);
+        // Up to the placed cards' top the leader is placed; above it, c_1 is.
+        const u64 led_by_placed = least(8 * p.skill_top + placed, at_t);
         if (led_by_placed <= p.skill_top) return led_by_placed;
-        return least(placed, 8 + 2 * f);
+        return least(placed, 8 + at_t);
+    }
+
+    // The least power the open free cards of a deck under the node can
+    // have, at least `plain`, with `need_x10_` and only free slots open;
+    // none where no deck there reaches the need.
+    std::optional<u64> strong_free_power(const Placed& p, usize free_from, usize free_open,
+                                         u64 plain) {
+        const TopSums& all = power_values(p.shape).free;
+        u64 least = plain;
+        // t falls as i grows: the first i that needs nothing ends the scan.
+        for (usize i = 1; i <= free_open; ++i) {
+            const u64 t = needed_free_ceiling(p, free_from, free_open, i);
+            if (t == 0) break;
+            const auto level = std::lower_bound(free_levels_.begin(), free_levels_.end(), t);
+            if (level == free_levels_.end()) return std::nullopt;
+            const u64 strong =
+                strong_powers(p.shape, static_cast<usize>(level - free_levels_.begin()))
+                    .at(free_from, i);
+            least = std::max(least, strong + all.at(free_from, free_open - i));
+        }
+        return least;
     }
 
     Placed placed_part(usize count) {
@@ -410,8 +453,9 @@ class Walk {
     }
 
     // The bounds of every deck holding the placed cards whose free slots
-    // take positions `free_from` and later of the free list.
-    NodeBound bound(const Placed& p, usize free_from) {
+    // take positions `free_from` and later of the free list; `strong` adds
+    // what the score-up lower bound asks of the free cards' power.
+    NodeBound bound(const Placed& p, usize free_from, bool strong = true) {
         const usize fixed_open = p.count < plan_.fixed ? plan_.fixed - p.count : 0;
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
@@ -420,13 +464,12 @@ class Walk {
         if (!skill_key_) {
             const PlanValues& v = power_values(p.shape);
             u64 cards = p.power + v.fixed_rest[rest] + v.free.at(free_from, free_open);
-            if (need_x10_ && fixed_open == 0 && free_open > 0) {
-                if (const u64 t = needed_free_ceiling(p, free_open); t > 0) {
-                    const u64 strong = strong_power(p.shape).least(free_from, t);
-                    // No free card reaches it: the skill bound cuts already.
-                    if (strong == LeastWhereAtLeast::NONE) return b;
-                    cards = std::max(cards, p.power + strong + v.free.at(free_from, free_open - 1));
-                }
+            if (strong && need_x10_ && fixed_open == 0 && free_open > 0) {
+                const auto least = strong_free_power(p, free_from, free_open, cards - p.power);
+                // No deck under the node is admitted: a skill bound of
+                // nothing says so.
+                if (!least) return NodeBound{};
+                cards = p.power + *least;
             }
             i64 power = context_.honor_power + static_cast<i64>(cards);
             power = std::max<i64>(power, 0);
@@ -434,6 +477,26 @@ class Walk {
             b.power = static_cast<u64>(power);
         }
         return b;
+    }
+
+    // A free position from `free_from` on at which the node's bound cuts
+    // and no deck from a later position can enter, or the list's length:
+    // the bound only grows along the positions while they still hold the
+    // open slots' cards, and where they do not, no deck is left to lose, so
+    // a bisection stops no earlier than the first position that cuts. The
+    // positions before it are tested by the bound without the lower bound's
+    // part, as cheap as a node without one.
+    usize first_cut(const Placed& p, usize free_from) {
+        usize low = free_from, high = plan_.free_options.size();
+        while (low < high) {
+            const usize mid = low + (high - low) / 2;
+            if (cannot_enter(bound(p, mid))) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        return low;
     }
 
     // The skill part of `bound`.
@@ -566,8 +629,9 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     // 3. A free slot takes ascending free positions; it stops where no deck
     // from a position on can enter.
     const std::vector<u32>& options = plan_.free_options;
-    for (usize j = free_from; j < options.size(); ++j) {
-        if (cannot_enter(bound(placed, j))) break;
+    const usize end = need_x10_ ? first_cut(placed, free_from) : options.size();
+    for (usize j = free_from; j < end; ++j) {
+        if (cannot_enter(bound(placed, j, false))) break;
         // A leap lands on a position whose test above it asks first.
         if (const usize to = first_skill_reach(placed, j); to != j) {
             j = to - 1;
@@ -575,7 +639,7 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
         }
         const u32 i = options[j];
         if (used_[i] || !admissible(depth, list_[i])) continue;
-        if (cannot_enter(bound(widened(placed, list_[i]), j + 1))) continue;
+        if (cannot_enter(bound(widened(placed, list_[i]), j + 1, false))) continue;
         enter(depth, i, j + 1);
         if (stop_) return;
     }
