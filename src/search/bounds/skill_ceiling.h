@@ -38,16 +38,26 @@ class SkillCeilings {
     // The card's ceiling in any deck of the search's cards that spans at
     // most `units` distinct units.
     u8 within_units(u16 card, u32 units) const {
-        return ceiling(card, {}, unit_cards_, std::min(units, units_), read_);
+        return ceiling(card, {}, unit_cards_, std::min(units, units_),
+                       {read_, read_, read_, read_});
     }
 
   private:
+    // The most each of the deck's four other cards' values before resolution
+    // can be, as a reference skill reads them.
+    using OtherReads = std::array<u32, 4>;
+
     // The ceiling of `card` when at most `unit_cards[u]` deck cards, and at
     // least `least_unit_cards[u]`, count for unit u, the deck spans at most
-    // `units` distinct units and no other card's value before resolution
-    // exceeds `read`.
+    // `units` distinct units and the other cards' values before resolution
+    // are at most `reads`.
     u8 ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
-               const std::array<u8, 6>& unit_cards, u32 units, u32 read) const;
+               const std::array<u8, 6>& unit_cards, u32 units, const OtherReads& reads) const;
+
+    // `reads` for a reference skill among `placed` at `self`: the other
+    // placed cards' values as `out` holds them, the rest at the largest.
+    OtherReads reads_of_others(std::span<const u16> placed, usize self,
+                               std::span<const u8> out) const;
 
     // Whether the card's special skill applies under the kept training state.
     bool special_applies(u16 card) const;

@@ -120,19 +120,20 @@ const std::vector<std::pair<const char*, std::function<Road()>>> ROADS = {
      }},
     {"power and skill search",
      [] {
-         // A fixed card of skill 100, twelve strong cards of skill 0, then
-         // thirteen weaker reference skills (rate 100, cap 100) under the
-         // "min" strategy. A deck with a card of skill 0 stays under the
-         // bound of 150, but the search's bound, which takes a reference
-         // skill's best share, cannot tell while it holds one such card:
+         // A fixed card of skill 100, twenty strong cards of skill 0, then
+         // twenty-five weaker reference skills (rate 100, cap 100) under the
+         // "average" strategy. A deck with a card of skill 0 stays under
+         // the bound of 150 (its references read 100, 0 and two more of
+         // 100: 75 each), but the search's bound, which reads an open slot
+         // at the best value, cannot tell until the deck is nearly full:
          // every deck with one is refused before the first of references
          // only.
          Road r;
          r.cards.push_back(plain_card(100, 26, 1000, 100));
-         for (u16 i = 0; i < 25; ++i) {
-             TestCard c =
-                 plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i), 30000 - 100 * i, 0);
-             if (i >= 12) {
+         for (u16 i = 0; i < 45; ++i) {
+             TestCard c = plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i % 25),
+                                     30000 - 100 * i, 0);
+             if (i >= 20) {
                  c.skill.has_ref = true;
                  c.skill.ref = {100, 100};
                  c.skill_value = 100;
@@ -141,7 +142,7 @@ const std::vector<std::pair<const char*, std::function<Road()>>> ROADS = {
          }
          r.context.target = Target::POWER;
          r.context.fixed_cards = {100};
-         r.context.skill_reference_choose_strategy = SkillReferenceChooseStrategy::MIN;
+         r.context.skill_reference_choose_strategy = SkillReferenceChooseStrategy::AVERAGE;
          r.context.multi_live_score_up_lower_bound = 150.0;
          return r;
      }},
