@@ -18,8 +18,9 @@
 //   ceiling given the placed cards (`SkillCeilings`). The leader is slot 0
 //   where slot 0 leads, else the largest value. A final-chapter deck is
 //   valued under each card that may lead it: under its leader's character's
-//   one card, which the plan places in slot 0, or under any card where the
-//   request names none. The key, floor(10 x score up
+//   one card, which the plan places in slot 0, under each card of that
+//   character where characters repeat (the largest value of those leads),
+//   or under any card where the request names none. The key, floor(10 x score up
 //   + 1e-6), is at most that sum: resolved values are multiples of a quarter,
 //   so 10 x score up is a multiple of a half and the 1e-6 never lifts it to
 //   the next whole number.
@@ -209,6 +210,7 @@ struct Placed {
     u64 power = 0;        // placed powers at their bound for `shape`
     u64 skill_sum = 0;    // placed skill ceilings
     u64 skill_top = 0;    // the largest of them
+    u64 leader_top = 0;   // the largest of those of cards that may lead
     u64 skill_first = 0;  // slot 0's
 };
 
@@ -251,6 +253,14 @@ class Walk {
             std::sort(free_levels_.begin(), free_levels_.end());
             free_levels_.erase(std::unique(free_levels_.begin(), free_levels_.end()),
                                free_levels_.end());
+            leader_by_character_ = context.final_chapter && final_leader_ && !plan.leader_first;
+            if (leader_by_character_) {
+                free_leaders_.assign(free_ceilings.size() + 1, 0);
+                for (usize k = free_ceilings.size(); k-- > 0;)
+                    free_leaders_[k] =
+                        std::max(free_leaders_[k + 1],
+                                 may_lead(list[plan.free_options[k]]) ? free_ceilings[k] : u8{0});
+            }
         }
     }
 
@@ -295,6 +305,12 @@ class Walk {
     std::optional<u64> need_x10_;  // see `least_admitted_x10`
     bool first_leads_;
     std::optional<u8> final_leader_;  // the final chapter's leader's character
+    // Where a final-chapter deck is led by its leader's character's card
+    // but not always from slot 0, the skill bound's leader is the best
+    // ceiling of such a card, placed or free: `free_leaders_[j]` is the
+    // largest from free position j on.
+    bool leader_by_character_ = false;
+    std::vector<u8> free_leaders_;
     std::optional<SkillCeilings> ceilings_;
     std::optional<PlanValues> skill_;
     // Jumps over the free positions by their cards' ceilings.
@@ -388,6 +404,10 @@ class Walk {
         return least;
     }
 
+    bool may_lead(u16 card) const {
+        return !leader_by_character_ || pool_.character_id(card) == *final_leader_;
+    }
+
     Placed placed_part(usize count) {
         Placed p;
         p.count = count;
@@ -403,6 +423,7 @@ class Walk {
             for (usize s = 0; s < count; ++s) {
                 p.skill_sum += ceilings[s];
                 p.skill_top = std::max<u64>(p.skill_top, ceilings[s]);
+                if (may_lead(deck_[s])) p.leader_top = std::max<u64>(p.leader_top, ceilings[s]);
             }
             p.skill_first = ceilings[0];
         }
@@ -426,6 +447,7 @@ class Walk {
         ++next.count;
         next.skill_sum += ceiling;
         next.skill_top = std::max(next.skill_top, ceiling);
+        next.leader_top = std::max(next.leader_top, ceiling);
         if (p.count == 0) next.skill_first = ceiling;
         return next;
     }
@@ -509,7 +531,11 @@ class Walk {
             p.skill_sum + skill_->fixed_rest[rest] + skill_->free.at(free_from, free_open);
         u64 leader = 0;
         if (!first_leads_) {
-            leader = std::max({p.skill_top, skill_->fixed_top[rest], free_top});
+            const u64 free_leader = free_open == 0         ? 0
+                                    : leader_by_character_ ? free_leaders_[free_from]
+                                                           : free_top;
+            const u64 placed_leader = leader_by_character_ ? p.leader_top : p.skill_top;
+            leader = std::max({placed_leader, skill_->fixed_top[rest], free_leader});
         } else if (p.count > 0) {
             leader = p.skill_first;
         } else {
