@@ -194,6 +194,14 @@ SkillCeilings::OtherReads SkillCeilings::reads_of_others(std::span<const u16> pl
     return reads;
 }
 
+u8 SkillCeilings::joining(u16 card, std::span<const u16> placed) const {
+    if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return by_card_[card];
+    OtherReads reads{read_, read_, read_, read_};
+    for (usize t = 0; t < placed.size() && t < 4; ++t)
+        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
+    return ceiling(card, {}, unit_cards_, units_, reads);
+}
+
 bool SkillCeilings::special_applies(u16 card) const {
     const auto flag = [&](const std::vector<u8>& v) { return card < v.size() && v[card] != 0; };
     return flag(context_.skill_is_after_training) && !flag(context_.trained_to_special_image);

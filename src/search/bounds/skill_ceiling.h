@@ -31,6 +31,11 @@ class SkillCeilings {
     // `open` more of the search's cards, written to `out` (same order).
     void of_placed(std::span<const u16> placed, usize open, std::span<u8> out) const;
 
+    // The ceiling of `card` in any deck that holds it and the `placed`
+    // cards: `of`, but a reference skill reads the placed cards at their
+    // own ceilings rather than at the largest value any card holds.
+    u8 joining(u16 card, std::span<const u16> placed) const;
+
     // The ceilings of the `placed` cards in a deck completed by one more
     // card whose unit mask is `last_units`: its units fix every count.
     void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out) const;

@@ -236,7 +236,8 @@ class Walk {
           minimised_(candidate_order_reversed(context)),
           skill_key_(context.target == Target::SKILL),
           skill_bounded_(skill_key_ || context.multi_live_score_up_lower_bound.has_value()),
-          need_x10_(minimised_ && !skill_key_ ? least_admitted_x10(context) : std::nullopt),
+          lower_x10_(least_admitted_x10(context)),
+          need_x10_(minimised_ && !skill_key_ ? lower_x10_ : std::nullopt),
           first_leads_(first_slot_leads(context) && (!context.final_chapter || plan.leader_first)),
           final_leader_(final_leader_character(pool, context)) {
         if (skill_bounded_) {
@@ -265,8 +266,9 @@ class Walk {
     }
 
     // The least 8 x leader + 2 x sum of ceilings that the score-up lower
-    // bound admits, where it can shape a minimised power bound; none
-    // without a lower bound or where any value passes.
+    // bound admits: x with x / 10 + 1e-6 at least the bound, which every
+    // admitted deck's x reaches (its score up + 1e-9 does); none without a
+    // lower bound or where any value passes.
     static std::optional<u64> least_admitted_x10(const SearchContext& context) {
         const auto& lower = context.multi_live_score_up_lower_bound;
         if (!lower || !(*lower > 0.0)) return std::nullopt;
@@ -300,9 +302,10 @@ class Walk {
     DeckSlots deck_{};
     bool stop_ = false;  // the deadline has passed; never cleared
     bool minimised_;
-    bool skill_key_;               // the key is the skill key
-    bool skill_bounded_;           // the skill bound is read: the key or a lower bound
-    std::optional<u64> need_x10_;  // see `least_admitted_x10`
+    bool skill_key_;                // the key is the skill key
+    bool skill_bounded_;            // the skill bound is read: the key or a lower bound
+    std::optional<u64> lower_x10_;  // see `least_admitted_x10`
+    std::optional<u64> need_x10_;   // `lower_x10_` where power is minimised
     bool first_leads_;
     std::optional<u8> final_leader_;  // the final chapter's leader's character
     // Where a final-chapter deck is led by its leader's character's card
@@ -431,11 +434,13 @@ class Walk {
     }
 
     // The placed cards and `card` as the parent's bounds read them: its
-    // shape and ceilings, which a further card only narrows (a shape loses
-    // sharings, a ceiling sees fewer open slots), so the child's bounds are
-    // at most these. A cheap test before the child's own.
+    // shape, and its ceiling as it joins the placed cards, which a further
+    // card only narrows (a shape loses sharings, a ceiling sees fewer open
+    // slots), so the child's bounds are at most these. A cheap test before
+    // the child's own.
     Placed widened(const Placed& p, u16 card) const {
-        Placed next = skill_bounded_ ? with_ceiling(p, ceilings_->of(card)) : p;
+        Placed next =
+            skill_bounded_ ? with_ceiling(p, ceilings_->joining(card, {deck_.data(), p.count})) : p;
         if (!skill_bounded_) ++next.count;
         if (!skill_key_) next.power += shape_power_bound(pool_, card, p.shape, minimised_);
         return next;
@@ -460,16 +465,27 @@ class Walk {
     // would all be cut by the widened test. The test that ends the scan is
     // monotone along the positions as well, so leaping to the returned one
     // asks it where the scan would have ended anyway.
-    usize first_skill_reach(const Placed& p, usize j) const {
+    // Where the lower bound shapes a minimised power bound, the test is the
+    // whole bound with the card at the least power of any free card from j
+    // on: a larger ceiling only lowers what the lower bound asks of the
+    // other open cards, and a later position only raises both powers.
+    usize first_skill_reach(const Placed& p, usize j) {
         if (!free_ceilings_) return j;
+        const u64 least_power = need_x10_ ? power_values(p.shape).free.at(j, 1) : 0;
         const auto reaches = [&](u64 ceiling) {
-            return !skill_cuts(skill_bound(with_ceiling(p, ceiling), j + 1));
+            Placed next = with_ceiling(p, ceiling);
+            if (!need_x10_) return !skill_cuts(skill_bound(next, j + 1));
+            next.power += least_power;
+            return !cannot_enter(bound(next, j + 1));
         };
         if (reaches(ceilings_->of(list_[plan_.free_options[j]]))) return j;
         const usize to = free_ceilings_->first_reaching(j, reaches);
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
-        for (usize k = j; k < to; ++k)
-            VDZ_ASSERT(skill_cuts(skill_bound(widened(p, list_[plan_.free_options[k]]), k + 1)));
+        for (usize k = j; k < to; ++k) {
+            const Placed next = widened(p, list_[plan_.free_options[k]]);
+            VDZ_ASSERT(need_x10_ ? cannot_enter(bound(next, k + 1))
+                                 : skill_cuts(skill_bound(next, k + 1)));
+        }
 #endif
         return to;
     }
@@ -501,11 +517,10 @@ class Walk {
         return b;
     }
 
-    // A free position from `free_from` on at which the node's bound cuts
-    // and no deck from a later position can enter, or the list's length:
-    // the bound only grows along the positions while they still hold the
-    // open slots' cards, and where they do not, no deck is left to lose, so
-    // a bisection stops no earlier than the first position that cuts. The
+    // The first free position from `free_from` on at which the node's bound
+    // cuts, or the list's length: the bound only grows along the positions
+    // (the least sums over fewer of them only grow, and with too few cards
+    // left they are out of reach), so every later one cuts as well. The
     // positions before it are tested by the bound without the lower bound's
     // part, as cheap as a node without one.
     usize first_cut(const Placed& p, usize free_from) {
@@ -558,11 +573,7 @@ class Walk {
     // grows: the bound misses the score-up lower bound, or it is the key
     // and cannot beat the list.
     bool skill_cuts(u64 skill_x10) const {
-        if (context_.multi_live_score_up_lower_bound &&
-            static_cast<double>(skill_x10) / 10.0 + 1e-6 <
-                *context_.multi_live_score_up_lower_bound) {
-            return true;
-        }
+        if (lower_x10_ && skill_x10 < *lower_x10_) return true;
         return skill_key_ && best_.full() && skill_x10 <= best_.last().score;
     }
 
