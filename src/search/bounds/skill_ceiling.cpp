@@ -128,6 +128,15 @@ SkillCeilings::SkillCeilings(const CardPool& pool, const SearchContext& context,
     for (const u16 card : cards)
         if (pool.skill_kind(card) == CardPool::SKILL_REF_KIND)
             by_card_[card] = ceiling(card, none, unit_cards_, units_, {read_, read_, read_, read_});
+    for (const u16 card : cards) {
+        if (!reads_others(card)) continue;
+        const auto& e = pool.ref_table()[pool.skill_code(card) - 1u];
+        const Reader r{pool.skill_secondary(card), e[0], e[1], by_card_[card]};
+        const auto same = [&](const Reader& o) {
+            return o.plain == r.plain && o.rate == r.rate && o.cap == r.cap;
+        };
+        if (std::none_of(readers_.begin(), readers_.end(), same)) readers_.push_back(r);
+    }
 }
 
 u8 SkillCeilings::ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
@@ -163,22 +172,7 @@ u8 SkillCeilings::ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
             if (e == nullptr || (*e)[0] == 0 || (*e)[1] == 0) return static_cast<u8>(plain);
             if (context_.keep_after_training_state ? !special_applies(card) : mysekai_mode_)
                 return static_cast<u8>(plain);
-            std::array<u32, 4> shares;
-            for (usize k = 0; k < 4; ++k)
-                shares[k] = std::min<u32>((*e)[1], reads[k] * (*e)[0] / 100);
-            u32 share = 0;
-            switch (context_.skill_reference_choose_strategy) {
-                case SkillReferenceChooseStrategy::MAX:
-                    share = *std::max_element(shares.begin(), shares.end());
-                    break;
-                case SkillReferenceChooseStrategy::MIN:
-                    share = *std::min_element(shares.begin(), shares.end());
-                    break;
-                case SkillReferenceChooseStrategy::AVERAGE:
-                    share = (shares[0] + shares[1] + shares[2] + shares[3] + 3) / 4;
-                    break;
-            }
-            return static_cast<u8>(std::min<u32>(plain + share, 255));
+            return reference_ceiling(plain, (*e)[0], (*e)[1], reads);
         }
         default:
             return 0;
@@ -194,12 +188,50 @@ SkillCeilings::OtherReads SkillCeilings::reads_of_others(std::span<const u16> pl
     return reads;
 }
 
+bool SkillCeilings::reads_others(u16 card) const {
+    if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return false;
+    const auto* e = table_entry(pool_.ref_table(), pool_.skill_code(card));
+    if (e == nullptr || (*e)[0] == 0 || (*e)[1] == 0) return false;
+    return context_.keep_after_training_state ? special_applies(card) : !mysekai_mode_;
+}
+
+u8 SkillCeilings::reading_drop(std::span<const u16> placed) const {
+    if (placed.empty() || readers_.empty()) return 0;
+    OtherReads reads{read_, read_, read_, read_};
+    for (usize t = 0; t < placed.size() && t < 4; ++t)
+        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
+    u8 drop = 255;
+    for (const Reader& r : readers_)
+        drop = std::min<u8>(
+            drop, static_cast<u8>(r.ceiling - reference_ceiling(r.plain, r.rate, r.cap, reads)));
+    return drop;
+}
+
 u8 SkillCeilings::joining(u16 card, std::span<const u16> placed) const {
     if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return by_card_[card];
     OtherReads reads{read_, read_, read_, read_};
     for (usize t = 0; t < placed.size() && t < 4; ++t)
         reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
     return ceiling(card, {}, unit_cards_, units_, reads);
+}
+
+u8 SkillCeilings::reference_ceiling(u32 plain, u32 rate, u32 cap, const OtherReads& reads) const {
+    std::array<u32, 4> shares;
+    for (usize k = 0; k < 4; ++k)
+        shares[k] = std::min<u32>(cap, reads[k] * rate / 100);
+    u32 share = 0;
+    switch (context_.skill_reference_choose_strategy) {
+        case SkillReferenceChooseStrategy::MAX:
+            share = *std::max_element(shares.begin(), shares.end());
+            break;
+        case SkillReferenceChooseStrategy::MIN:
+            share = *std::min_element(shares.begin(), shares.end());
+            break;
+        case SkillReferenceChooseStrategy::AVERAGE:
+            share = (shares[0] + shares[1] + shares[2] + shares[3] + 3) / 4;
+            break;
+    }
+    return static_cast<u8>(std::min<u32>(plain + share, 255));
 }
 
 bool SkillCeilings::special_applies(u16 card) const {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <span>
+#include <vector>
 
 #include "common/types.h"
 #include "pool/card_pool.h"
@@ -35,6 +36,15 @@ class SkillCeilings {
     // cards: `of`, but a reference skill reads the placed cards at their
     // own ceilings rather than at the largest value any card holds.
     u8 joining(u16 card, std::span<const u16> placed) const;
+
+    // Whether the card's ceiling reads the other cards' values: a reference
+    // skill that may be switched on.
+    bool reads_others(u16 card) const;
+
+    // How far below `of` the ceiling of every card that `reads_others`
+    // lies in any deck that holds the `placed` cards: the least such drop
+    // over the search's reading skills, as `joining` finds it.
+    u8 reading_drop(std::span<const u16> placed) const;
 
     // The ceilings of the `placed` cards in a deck completed by one more
     // card whose unit mask is `last_units`: its units fix every count.
@@ -64,6 +74,10 @@ class SkillCeilings {
     OtherReads reads_of_others(std::span<const u16> placed, usize self,
                                std::span<const u8> out) const;
 
+    // A switched-on reference skill's ceiling: its plain value and the
+    // choice strategy's share of the others at most `reads`.
+    u8 reference_ceiling(u32 plain, u32 rate, u32 cap, const OtherReads& reads) const;
+
     // Whether the card's special skill applies under the kept training state.
     bool special_applies(u16 card) const;
 
@@ -75,6 +89,12 @@ class SkillCeilings {
     u32 units_ = 0;                   // most distinct units of a deck
     u32 widest_ = 0;                  // most units of one card
     u32 read_ = 0;                    // largest value before resolution
+    // Each distinct skill that `reads_others`: its plain value, rate, cap
+    // and ceiling; what `reading_drop` asks.
+    struct Reader {
+        u8 plain, rate, cap, ceiling;
+    };
+    std::vector<Reader> readers_;
 };
 
 }  // namespace vdz

@@ -31,8 +31,13 @@ class TopSums {
     // length (nothing open: 0, or NONE with `smallest` and r above 0).
     u64 at(usize i, usize r) const { return sums_[i][r]; }
 
+    // How many values (or characters) from position i on the sums take,
+    // up to five.
+    usize held(usize i) const { return held_[i]; }
+
   private:
     std::vector<std::array<u64, 6>> sums_;
+    std::vector<u8> held_;
 };
 
 }  // namespace vdz

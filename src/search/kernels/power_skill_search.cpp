@@ -54,6 +54,7 @@
 #include "search/bounds/top_sums.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
+#include "search/kernels/free_ceilings.h"
 #include "search/kernels/next_at_least.h"
 
 namespace vdz {
@@ -211,6 +212,7 @@ struct Placed {
     u64 skill_sum = 0;    // placed skill ceilings
     u64 skill_top = 0;    // the largest of them
     u64 leader_top = 0;   // the largest of those of cards that may lead
+    u64 drop = 0;         // how far below its ceiling any free reading skill lies
     u64 skill_first = 0;  // slot 0's
 };
 
@@ -250,10 +252,10 @@ class Walk {
             for (const u32 i : plan.free_options)
                 free_ceilings.push_back(ceilings_->of(list[i]));
             free_ceilings_.emplace(free_ceilings);
-            free_levels_ = free_ceilings;
-            std::sort(free_levels_.begin(), free_levels_.end());
-            free_levels_.erase(std::unique(free_levels_.begin(), free_levels_.end()),
-                               free_levels_.end());
+            std::vector<u16> free_cards;
+            for (const u32 i : plan.free_options)
+                free_cards.push_back(list[i]);
+            free_.emplace(pool, free_cards, *ceilings_, !repeats_characters(context));
             leader_by_character_ = context.final_chapter && final_leader_ && !plan.leader_first;
             if (leader_by_character_) {
                 free_leaders_.assign(free_ceilings.size() + 1, 0);
@@ -320,11 +322,8 @@ class Walk {
     std::optional<NextAtLeast> free_ceilings_;
     // Power bounds per deck shape left, built when first needed.
     std::array<std::unique_ptr<PlanValues>, 512> power_{};
-    // The distinct ceilings of the free cards, ascending, and per deck shape
-    // left and ceiling, the least power sums of the free cards reaching it
-    // (`strong_powers`), built when first needed; read with `need_x10_`.
-    std::vector<u8> free_levels_;
-    std::vector<std::unique_ptr<TopSums>> strong_powers_;
+    // The free cards' ceilings, their sums and least powers by ceiling.
+    std::optional<FreeCeilings> free_;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     std::array<NodeBound, 6> entered_{};  // the bound of each node above the deck
 #endif
@@ -340,28 +339,6 @@ class Walk {
         return *values;
     }
 
-    // Sums of the least powers, in decks of `shape`, of the free cards
-    // whose ceiling is at least `free_levels_[level]`: the others count as
-    // out of reach, so a sum that needs one is beyond any deck's power.
-    const TopSums& strong_powers(DeckShapeLeft shape, usize level) {
-        if (strong_powers_.empty()) strong_powers_.resize(512 * free_levels_.size());
-        auto& sums = strong_powers_[shape.code() * free_levels_.size() + level];
-        if (!sums) {
-            constexpr u64 OUT_OF_REACH = u64{1} << 40;
-            std::vector<u16> cards;
-            std::vector<u64> powers;
-            for (const u32 i : plan_.free_options) {
-                cards.push_back(list_[i]);
-                powers.push_back(ceilings_->of(list_[i]) >= free_levels_[level]
-                                     ? shape_power_bound(pool_, list_[i], shape, true)
-                                     : OUT_OF_REACH);
-            }
-            sums = std::make_unique<TopSums>(pool_, cards, powers, true,
-                                             !repeats_characters(context_));
-        }
-        return *sums;
-    }
-
     // The least ceiling c_i of `free_open` open free cards ranked by ceiling
     // (i from 1) needs for a deck to reach `need_x10_`, with no fixed slot
     // open: the least t at which the skill bound reaches it with c_i and
@@ -375,9 +352,10 @@ class Walk {
         };
         const bool placed_leads = first_leads_ && p.count > 0;
         if (i > 1) {
-            const u64 leader =
-                placed_leads ? p.skill_first : std::max(p.skill_top, skill_->free.at(free_from, 1));
-            return least(8 * leader + placed + 2 * skill_->free.at(free_from, i - 1), at_t);
+            const u64 leader = placed_leads
+                                   ? p.skill_first
+                                   : std::max(p.skill_top, free_->best_sum(free_from, 1, p.drop));
+            return least(8 * leader + placed + 2 * free_->best_sum(free_from, i - 1, p.drop), at_t);
         }
         if (placed_leads) return least(8 * p.skill_first + placed, at_t);
         // Up to the placed cards' top the leader is placed; above it, c_1 is.
@@ -397,11 +375,8 @@ class Walk {
         for (usize i = 1; i <= free_open; ++i) {
             const u64 t = needed_free_ceiling(p, free_from, free_open, i);
             if (t == 0) break;
-            const auto level = std::lower_bound(free_levels_.begin(), free_levels_.end(), t);
-            if (level == free_levels_.end()) return std::nullopt;
-            const u64 strong =
-                strong_powers(p.shape, static_cast<usize>(level - free_levels_.begin()))
-                    .at(free_from, i);
+            const u64 strong = free_->least_reaching(free_from, i, t, p.drop, p.shape);
+            if (strong >= TopSums::NONE) return std::nullopt;
             least = std::max(least, strong + all.at(free_from, free_open - i));
         }
         return least;
@@ -541,9 +516,9 @@ class Walk {
         const usize fixed_open = p.count < plan_.fixed ? plan_.fixed - p.count : 0;
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
-        const u64 free_top = free_open > 0 ? skill_->free.at(free_from, 1) : 0;
+        const u64 free_top = free_open > 0 ? free_->best_sum(free_from, 1, p.drop) : 0;
         const u64 sum =
-            p.skill_sum + skill_->fixed_rest[rest] + skill_->free.at(free_from, free_open);
+            p.skill_sum + skill_->fixed_rest[rest] + free_->best_sum(free_from, free_open, p.drop);
         u64 leader = 0;
         if (!first_leads_) {
             const u64 free_leader = free_open == 0         ? 0
@@ -602,8 +577,8 @@ class Walk {
     void leaf();
     void visit(usize depth, usize free_from, const Placed& placed);
     // Places the card of list position i at slot `depth` and visits the
-    // child unless its bound cuts it.
-    void enter(usize depth, u32 i, usize free_from);
+    // child unless its bound, with the parent's `drop`, cuts it.
+    void enter(usize depth, u32 i, usize free_from, u64 drop);
 };
 
 void Walk::leaf() {
@@ -635,14 +610,20 @@ void Walk::leaf() {
     best_.record({*key, deck});
 }
 
-void Walk::enter(usize depth, u32 i, usize free_from) {
+void Walk::enter(usize depth, u32 i, usize free_from, u64 drop) {
     deck_[depth] = list_[i];
-    const Placed child = placed_part(depth + 1);
+    // The parent's drop holds for the child too (a placed card reads no
+    // more than an open slot); the child's own, found only once it is
+    // entered, is at least that.
+    Placed child = placed_part(depth + 1);
+    child.drop = drop;
     const NodeBound b = bound(child, free_from);
     if (cannot_enter(b)) return;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     entered_[depth + 1] = b;
 #endif
+    if (skill_bounded_ && depth + 1 < 5)
+        child.drop = ceilings_->reading_drop({deck_.data(), depth + 1});
     used_[i] = 1;
     visit(depth + 1, free_from, child);
     used_[i] = 0;
@@ -658,7 +639,7 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     if (depth < plan_.fixed) {
         for (const u32 i : plan_.fixed_options[depth]) {
             if (used_[i] || !admissible(depth, list_[i])) continue;
-            enter(depth, i, 0);
+            enter(depth, i, 0, placed.drop);
             if (stop_) return;
         }
         return;
@@ -677,7 +658,7 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
         const u32 i = options[j];
         if (used_[i] || !admissible(depth, list_[i])) continue;
         if (cannot_enter(bound(widened(placed, list_[i]), j + 1, false))) continue;
-        enter(depth, i, j + 1);
+        enter(depth, i, j + 1, placed.drop);
         if (stop_) return;
     }
 }
