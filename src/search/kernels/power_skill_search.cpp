@@ -473,7 +473,11 @@ class Walk {
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
         NodeBound b;
-        if (skill_bounded_) b.skill_x10 = skill_bound(p, free_from);
+        if (skill_bounded_) {
+            b.skill_x10 = skill_bound(p, free_from);
+            // Cut on skill alone: the power part cannot let it through.
+            if (skill_cuts(b.skill_x10)) return b;
+        }
         if (!skill_key_) {
             const PlanValues& v = power_values(p.shape);
             u64 cards = p.power + v.fixed_rest[rest] + v.free.at(free_from, free_open);
