@@ -338,9 +338,27 @@ class DfsNode {
                 child = ceiled;
             }
         }
-        return std::min(later,
-                        exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
+        later =
+            std::min(later, exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
+        // Last, a child of one free card asked its last card by unit mask
+        // and character (only a cut, as the unit-shape bound above).
+        if (k_ == 2 && state_.last_units && later > worst) {
+            partial_[depth_] = card;
+            const u64 apart =
+                last_card_characters_bound(m_, *state_.last_units, child, partial_,
+                                           child_used(card), usize{card} + 1, extra, worst);
+            if (apart <= worst) {
+                check_cut_last_cards(card, worst);
+                return apart;
+            }
+        }
+        return later;
     }
+
+    // Debug builds: every last card after the child of `card` (this node's
+    // cards and it in `partial_`) of a character none of them has makes a
+    // deck that cannot beat `worst`.
+    void check_cut_last_cards(u16 card, u64 worst) const;
 
     // A last card that shares no unit with all the placed cards leaves the
     // deck no unit to fill, so every card counts the variant of the deck's
