@@ -109,6 +109,17 @@ MaskDeck mask_deck(const BoundModel& m, const PartialSums& sums, const DeckSlots
     VDZ_ASSERT(d.placed.placed == 4);
     d.lead = std::min<u32>(d.skills[0], sums.lead_skill);
     std::sort(d.skills.begin(), d.skills.end(), std::greater<u32>());
+    // Sharing no unit, the cards play their variants of no unit, which the
+    // sums hold.
+    if (d.shared == 0) {
+        d.power = {sums.plain_power_sum, sums.unitless_power_sum};
+        for ([[maybe_unused]] const bool same : {false, true})
+            VDZ_ASSERT(d.power[same] == shape_power(pool, deck[0], 0, same) +
+                                            shape_power(pool, deck[1], 0, same) +
+                                            shape_power(pool, deck[2], 0, same) +
+                                            shape_power(pool, deck[3], 0, same));
+        return d;
+    }
     for (const bool same : {false, true})
         for (usize s = 0; s < 4 && !(same && sums.mixed_attrs); ++s)
             d.power[same] += shape_power(pool, deck[s], d.shared, same);

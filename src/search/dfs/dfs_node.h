@@ -302,6 +302,15 @@ class DfsNode {
         }
         u64 later = position_bound(m_, child, usize{card} + 1, k_ - 1, extra);
         if (later <= worst) return later;
+        // A child of one free card: its last card bounded by the unit
+        // shape each unit mask makes (only a cut: past the worst kept key
+        // that bound stops early, and is no bound then).
+        if (k_ == 2 && state_.last_units) {
+            partial_[depth_] = card;
+            const u64 units = last_card_units_bound(m_, *state_.last_units, child, partial_,
+                                                    usize{card} + 1, extra, worst);
+            if (units <= worst) return units;
+        }
         // The position bound pairs the best power and skill values of any
         // later card with the best bonus of any; split by the free cards'
         // weakest bonus, each class pairs its own. Its live score half
@@ -311,15 +320,6 @@ class DfsNode {
             const u64 split = bonus_floor_bound(m_, *state_.bonus_floors, child, usize{card} + 1,
                                                 k_ - 1, extra, worst, static_cast<u32>(later));
             if (split <= worst) return split;
-        }
-        // A child of one free card: its last card bounded by the unit
-        // shape each unit mask makes (only a cut: past the worst kept key
-        // that bound stops early, and is no bound then).
-        if (k_ == 2 && state_.last_units) {
-            partial_[depth_] = card;
-            const u64 units = last_card_units_bound(m_, *state_.last_units, child, partial_,
-                                                    usize{card} + 1, extra, worst);
-            if (units <= worst) return units;
         }
         // The bound the child asks first on entry, asked before it is
         // entered: its rows know which characters the child has used and,
