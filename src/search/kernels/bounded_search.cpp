@@ -376,9 +376,10 @@ struct BoundedSearch {
             // places `open_places_multiplier_e6` leaves them.
             if (by_places) {
                 if (!places) places = open_places(model, slots, ids, 5 - r);
-                if (bound_key(model, power_sum, skill_sum, best_skill, lead, bonus,
-                              open_places_multiplier_e6(model, *places, t.max_skill, t.skill_sum)) >
-                    worst) {
+                if (bound_key_above(
+                        model, power_sum, skill_sum, best_skill, lead, bonus,
+                        open_places_multiplier_e6(model, *places, t.max_skill, t.skill_sum),
+                        worst)) {
                     return true;
                 }
                 continue;
@@ -393,8 +394,8 @@ struct BoundedSearch {
                 slots[k] = k == 0 ? t.max_skill : static_cast<u8>(std::min<u32>(t.max_skill, left));
                 if (k != 0) left -= slots[k];
             }
-            if (bound_key(model, power_sum, skill_sum, best_skill, lead, bonus,
-                          slot_places_multiplier_e6(model, slots)) > worst) {
+            if (bound_key_above(model, power_sum, skill_sum, best_skill, lead, bonus,
+                                slot_places_multiplier_e6(model, slots), worst)) {
                 return true;
             }
         }
@@ -451,8 +452,8 @@ struct BoundedSearch {
                 const usize shape = deck_shape(shared, same);
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
-            if (bound_key(model, power, sum, top, lead, bonus + b.bonus_e3,
-                          id_places_multiplier_e6(model, slots, ids, 4)) > worst) {
+            if (bound_key_above(model, power, sum, top, lead, bonus + b.bonus_e3,
+                                id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
         }
@@ -579,8 +580,8 @@ struct BoundedSearch {
             const u8 top = std::max({p.max_skill, skill, rest_top});
             const u8 lead = child_leads ? skill : p.lead_known ? p.lead_skill : top;
             slots[depth] = skill;
-            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
-                             slot_places_multiplier_e6(model, slots)) > worst;
+            return bound_key_above(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
+                                   slot_places_multiplier_e6(model, slots), worst);
         };
         // No child from `start` on holds more than the row's largest value,
         // so past it the floor need not be exact.

@@ -366,14 +366,12 @@ i64 id_places_multiplier_e6(const BoundModel& m, const std::array<u8, 5>& values
     return open_places_multiplier_e6(m, open_places(m, values, ids, placed), cap, sum);
 }
 
-// The live score of a deck of power `p` at most, with skill sum `skill` and
-// largest skill `best` at most, rounded up and saturated rather than
-// wrapped: a live score never exceeds i32's range.
-// `cap`, when given, is a further bound of the multiplier.
-u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i64 cap) {
-    // Coefficients far beyond any song's could overflow the multiplier.
-    if (!m.live_score_in_range) return INT32_MAX;
-    const i64 multiplier = std::min(skill_multiplier_e6(m, skill, best, lead), cap);
+namespace {
+
+// The live score of a deck of power `p` at most whose multiplier is at most
+// `multiplier`, rounded up and saturated rather than wrapped; it grows with
+// the multiplier.
+u32 live_score_of(u32 p, i64 multiplier) {
     // In 64 bits where they suffice (always, for real powers and weights).
     i64 raw = 0, live_bound = 0;
     if (!__builtin_mul_overflow(4 * i64{p}, multiplier, &raw)) {
@@ -385,20 +383,16 @@ u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i6
     return static_cast<u32>(std::clamp<i64>(live_bound, 0, INT32_MAX));
 }
 
-// The bound key of a deck with power sum `power`, skill sum `skill`,
-// largest skill `best`, leader's skill `lead` and event bonus `bonus_bound_e3` (thousandths of a
-// percent) at most.
-u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
-              i64 multiplier_cap) {
+// The power the key reads: with the honor power, under the cap.
+u32 key_power(const BoundModel& m, u32 power) {
     u32 p = power + m.power_extra;
     if (m.power_cap) p = std::min(p, *m.power_cap);
-    if (m.target == Target::MYSEKAI) {
-        // The margin covers the rounding of the evaluator's own bonus sum.
-        const double b = static_cast<double>(bonus_bound_e3) / 1000.0 + 0.001;
-        const double steps = static_cast<double>(p / 45000 + 10);
-        return saturating_cast<u32>((b + 100.0) * steps * 500.0 / 1000.0);
-    }
-    const u32 live = live_score_bound(m, p, skill, best, lead, multiplier_cap);
+    return p;
+}
+
+// The key of a deck of live score `live` at most (not under the mysekai
+// target); it grows with the live score.
+u64 key_of_live(const BoundModel& m, u32 live, u64 bonus_bound_e3) {
     if (m.target == Target::BONUS) {
         // Twice the bonus, rounded: the key's half-percent steps, rounded up.
         const u64 steps = (bonus_bound_e3 + 499) / 500;
@@ -406,6 +400,47 @@ u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 b
     }
     const u32 high = m.event_points_ranked ? 12000 + 120 * (live / 20000) : live;
     return (u64{high} << 32) | live;
+}
+
+}  // namespace
+
+// The live score of a deck of power `p` at most, with skill sum `skill` and
+// largest skill `best` at most, rounded up and saturated rather than
+// wrapped: a live score never exceeds i32's range.
+// `cap`, when given, is a further bound of the multiplier.
+u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i64 cap) {
+    // Coefficients far beyond any song's could overflow the multiplier.
+    if (!m.live_score_in_range) return INT32_MAX;
+    return live_score_of(p, std::min(skill_multiplier_e6(m, skill, best, lead), cap));
+}
+
+// The bound key of a deck with power sum `power`, skill sum `skill`,
+// largest skill `best`, leader's skill `lead` and event bonus `bonus_bound_e3` (thousandths of a
+// percent) at most.
+u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
+              i64 multiplier_cap) {
+    const u32 p = key_power(m, power);
+    if (m.target == Target::MYSEKAI) {
+        // The margin covers the rounding of the evaluator's own bonus sum.
+        const double b = static_cast<double>(bonus_bound_e3) / 1000.0 + 0.001;
+        const double steps = static_cast<double>(p / 45000 + 10);
+        return saturating_cast<u32>((b + 100.0) * steps * 500.0 / 1000.0);
+    }
+    return key_of_live(m, live_score_bound(m, p, skill, best, lead, multiplier_cap),
+                       bonus_bound_e3);
+}
+
+// The key grows with the multiplier, so where the cap alone keys `worst` at
+// most, so does the smaller multiplier `bound_key` takes, whose sums part
+// need not be found.
+bool bound_key_above(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead,
+                     u64 bonus_bound_e3, i64 multiplier_cap, u64 worst) {
+    if (multiplier_cap != INT64_MAX && m.live_score_in_range && m.target != Target::MYSEKAI &&
+        key_of_live(m, live_score_of(key_power(m, power), multiplier_cap), bonus_bound_e3) <=
+            worst) {
+        return false;
+    }
+    return bound_key(m, power, skill, best, lead, bonus_bound_e3, multiplier_cap) > worst;
 }
 
 }  // namespace vdz::challenge_key

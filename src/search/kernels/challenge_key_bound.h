@@ -111,4 +111,9 @@ u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i6
 u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
               i64 multiplier_cap = INT64_MAX);
 
+// Whether that key is above `worst`, found without the sums part of the
+// multiplier where the cap alone settles it.
+bool bound_key_above(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead,
+                     u64 bonus_bound_e3, i64 multiplier_cap, u64 worst);
+
 }  // namespace vdz::challenge_key
