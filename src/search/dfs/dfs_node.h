@@ -310,6 +310,15 @@ class DfsNode {
             const u64 units = last_card_units_bound(m_, *state_.last_units, child, partial_,
                                                     usize{card} + 1, extra, worst);
             if (units <= worst) return units;
+            // Then by unit mask and character, the placed characters left
+            // out, also only a cut.
+            const u64 apart =
+                last_card_characters_bound(m_, *state_.last_units, child, partial_,
+                                           child_used(card), usize{card} + 1, extra, worst);
+            if (apart <= worst) {
+                check_cut_last_cards(card, worst);
+                return apart;
+            }
         }
         // The position bound pairs the best power and skill values of any
         // later card with the best bonus of any; split by the free cards'
@@ -338,21 +347,8 @@ class DfsNode {
                 child = ceiled;
             }
         }
-        later =
-            std::min(later, exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
-        // Last, a child of one free card asked its last card by unit mask
-        // and character (only a cut, as the unit-shape bound above).
-        if (k_ == 2 && state_.last_units && later > worst) {
-            partial_[depth_] = card;
-            const u64 apart =
-                last_card_characters_bound(m_, *state_.last_units, child, partial_,
-                                           child_used(card), usize{card} + 1, extra, worst);
-            if (apart <= worst) {
-                check_cut_last_cards(card, worst);
-                return apart;
-            }
-        }
-        return later;
+        return std::min(later,
+                        exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
     }
 
     // Debug builds: every last card after the child of `card` (this node's
