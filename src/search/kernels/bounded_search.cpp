@@ -15,7 +15,9 @@
 // at the weights' sizes (values are never negative, so a negative weight only lowers the sum) its
 // largest value over five values of that sum and maximum puts the maximum on the highest weights
 // in turn; a specific order's values meet the sums of the weights that name their places, paired
-// the same way. Where the first slot leads, the leader's value is at most its card's skill value.
+// the same way, and, once a card is placed, the values of the cards still to come meet only the
+// places those cards can take (see `open_places`). Where the first slot leads, the leader's value
+// is at most its card's skill value.
 // The worst and average orders play the values at no more than their mean at every weight.
 // The coefficients are rounded up and one point is added for the evaluator's
 // floating-point rounding, so L below is never under a deck's live score, and the event points
@@ -340,9 +342,18 @@ struct BoundedSearch {
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
-        for (usize k = 0; k + r < 5; ++k)
+        std::array<u16, 5> ids{};
+        for (usize k = 0; k + r < 5; ++k) {
             slots[k] = pool.skill_value(deck[k]);
+            ids[k] = pool.card_id(deck[k]);
+        }
         const bool fill_by_sum = model.leader_place && model.first_slot_leads;
+        // Worked out on first use: most lists fail on their sums alone.
+        // Where the largest value leads, one open slot meets the places as
+        // the slot-by-slot bound below pairs it already.
+        const bool by_places = model.leader_place && model.live_score_in_range && r < 5 &&
+                               (model.first_slot_leads || r >= 2);
+        std::optional<OpenPlaces> places;
         for (const BoundTriple& t : (plain ? plain_table : table).rows[s][r]) {
             const u8 best_skill = static_cast<u8>(std::max<u16>(p.max_skill, t.max_skill));
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
@@ -359,6 +370,20 @@ struct BoundedSearch {
                     continue;
                 if (!model.leader_place && !model.spread_order) return true;
             }
+            // Under a specific order, once a card is placed, the entry's
+            // cards take the open slots, each of a value at most the entry's
+            // largest and all summing to at most the entry's sum, at the
+            // places `open_places_multiplier_e6` leaves them.
+            if (by_places) {
+                if (!places) places = open_places(model, slots, ids, 5 - r);
+                if (bound_key_above(
+                        model, power_sum, skill_sum, best_skill, lead, bonus,
+                        open_places_multiplier_e6(model, *places, t.max_skill, t.skill_sum),
+                        worst)) {
+                    return true;
+                }
+                continue;
+            }
             // Where the first slot leads under a specific order, the slots
             // after it are paired largest first, so any values of at most
             // the entry's largest and summing to the entry's sum pair to no
@@ -369,8 +394,8 @@ struct BoundedSearch {
                 slots[k] = k == 0 ? t.max_skill : static_cast<u8>(std::min<u32>(t.max_skill, left));
                 if (k != 0) left -= slots[k];
             }
-            if (bound_key(model, power_sum, skill_sum, best_skill, lead, bonus,
-                          slot_places_multiplier_e6(model, slots)) > worst) {
+            if (bound_key_above(model, power_sum, skill_sum, best_skill, lead, bonus,
+                                slot_places_multiplier_e6(model, slots), worst)) {
                 return true;
             }
         }
@@ -427,8 +452,8 @@ struct BoundedSearch {
                 const usize shape = deck_shape(shared, same);
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
-            if (bound_key(model, power, sum, top, lead, bonus + b.bonus_e3,
-                          id_places_multiplier_e6(model, slots, ids, true)) > worst) {
+            if (bound_key_above(model, power, sum, top, lead, bonus + b.bonus_e3,
+                                id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
         }
@@ -470,7 +495,7 @@ struct BoundedSearch {
         const u32 power = p.plain() ? p.power[PLAIN_SHAPE] : p.power_bound();
         const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 0, candidates.size());
         const u64 bound = bound_key(model, power, sum, top, lead, bonus,
-                                    id_places_multiplier_e6(model, ceiling, ids, false));
+                                    id_places_multiplier_e6(model, ceiling, ids, 5));
         if (bound <= worst || model.target != Target::BONUS) return bound > worst;
         // Under the bonus target the key's upper half is the deck's own
         // half-percent steps, which the evaluator reads from its cards
@@ -555,8 +580,8 @@ struct BoundedSearch {
             const u8 top = std::max({p.max_skill, skill, rest_top});
             const u8 lead = child_leads ? skill : p.lead_known ? p.lead_skill : top;
             slots[depth] = skill;
-            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
-                             slot_places_multiplier_e6(model, slots)) > worst;
+            return bound_key_above(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
+                                   slot_places_multiplier_e6(model, slots), worst);
         };
         // No child from `start` on holds more than the row's largest value,
         // so past it the floor need not be exact.
