@@ -51,63 +51,13 @@
 #include "search/evaluation/top_decks.h"
 #include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
+#include "search/kernels/deck_shape_powers.h"
 
 namespace vdz {
 namespace {
 
 using namespace challenge_key;
-
-constexpr u8 ALL_UNITS = 0x3f;
-constexpr u8 NO_ATTR = 0xff;
-
-// Deck shapes by what all five cards share, which decides each card's power:
-// nothing, the attribute, unit u, or unit u and the attribute; and, with or
-// without the attribute, two units or more.
-constexpr usize SHAPE_COUNT = 16;
-constexpr usize PLAIN_SHAPE = 0;
-constexpr usize ATTR_SHAPE = 1;
-constexpr usize unit_shape(u32 u) {
-    return 2 + u;
-}
-constexpr usize unit_attr_shape(u32 u) {
-    return 8 + u;
-}
-constexpr usize UNITS_SHAPE = 14;
-constexpr usize UNITS_ATTR_SHAPE = 15;
-
-using ShapePowers = std::array<u32, SHAPE_COUNT>;
-
-// A card's power in a deck of each shape: its best variant over its units
-// with the bonus of the shared unit and of the shared attribute. (A unit
-// shape of a unit the card lacks is never reached by a deck holding it.)
-// Which units a deck of several shared units shares is not known, so there
-// each unit counts its better variant, with or without the unit's bonus.
-ShapePowers shape_powers(const CardPool& pool, u16 card) {
-    const u8 units = pool.unit_mask(card);
-    const u32 high = pool.unit_values_high(card);
-    // `shared`: units the deck fills; `open`: units it may or may not fill.
-    const auto best = [&](u32 shared, u32 open, u32 shared_attr) {
-        u32 power = 0;
-        for (u32 u = 0; u < 6; ++u) {
-            if (!(units & (1u << u))) continue;
-            const usize variant = 4 * ((high >> (16 + u)) & 1u) + shared_attr;
-            if (!((shared >> u) & 1u)) power = std::max(power, pool.unit_value(card, variant));
-            if (((shared | open) >> u) & 1u)
-                power = std::max(power, pool.unit_value(card, variant + 2));
-        }
-        return power;
-    };
-    ShapePowers out;
-    out[PLAIN_SHAPE] = best(0, 0, 0);
-    out[ATTR_SHAPE] = best(0, 0, 1);
-    for (u32 u = 0; u < 6; ++u) {
-        out[unit_shape(u)] = best(1u << u, 0, 0);
-        out[unit_attr_shape(u)] = best(1u << u, 0, 1);
-    }
-    out[UNITS_SHAPE] = best(0, ALL_UNITS, 0);
-    out[UNITS_ATTR_SHAPE] = best(0, ALL_UNITS, 1);
-    return out;
-}
+using namespace deck_shapes;
 
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
@@ -164,13 +114,6 @@ struct PartialSums {
     }
 };
 
-std::vector<ShapePowers> all_shape_powers(const CardPool& pool) {
-    std::vector<ShapePowers> out(pool.count());
-    for (u16 i = 0; i < pool.count(); ++i)
-        out[i] = shape_powers(pool, i);
-    return out;
-}
-
 // The bound table over the candidates' power columns, or their plain powers
 // with `plain`. The mysekai key reads only a deck's power and bonus, so its
 // table holds no skill and pairs each choice's power with the bonus of the
@@ -192,15 +135,6 @@ ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<cons
         bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
     }
     return build_pareto_bound_table(powers, skills, bonuses);
-}
-
-// The shape a deck takes when all five cards share `shared` units and, with
-// `same`, one attribute.
-usize deck_shape(u32 shared, bool same) {
-    if (shared == 0) return same ? ATTR_SHAPE : PLAIN_SHAPE;
-    if ((shared & (shared - 1)) != 0) return same ? UNITS_ATTR_SHAPE : UNITS_SHAPE;
-    const u32 u = static_cast<u32>(__builtin_ctz(shared));
-    return same ? unit_attr_shape(u) : unit_shape(u);
 }
 
 // Per unit mask the candidates carry, and per candidate position, the best
