@@ -571,8 +571,10 @@ class DfsNode {
     // (see `pair_blocks`).
     std::optional<PartialSums> pair_placed_;
 
-    // The last card of a deck whose bonus is its cards' alone, from
-    // positions listed by bonus.
+    // The last card of a deck from positions listed by bonus, walked per
+    // tier over the positions whose cards land on it: where the deck's
+    // bonus is its cards' alone, or, in a World Bloom event, that plus
+    // extras the placed cards leave exact (`TierReach::kept_extras`).
     bool last_by_tiers() const;
 
     void expand_last_by_tiers();
