@@ -23,6 +23,11 @@
 namespace vdz {
 namespace {
 
+// The least depth at which a node asks the tied bound's frontier search: a
+// node of one chosen group enumerates too little to cut what the node's
+// bounds let through, for the cost of the search.
+constexpr usize MIN_FRONTIER_DEPTH = 2;
+
 // Orders the four chosen groups, builds their table and the leader's state,
 // and runs the card-level search.
 // `part`: the chosen groups' part of the group bound, found when the list
@@ -58,7 +63,9 @@ void hand_off(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
             return;
         }
         tested = first_group_frontier(gs, order, *part, gs.best->last().score);
-        if (!tested->any_beats) {
+        if (!tested->any_beats ||
+            !tied_frontier_beats(tied, gs, order, part->most, 0, TiedPlaced{}, {},
+                                 part->leader_skill, part->leader_skill, gs.best->last().score)) {
             ++gs.counters->group_pruned;
             return;
         }
@@ -236,6 +243,14 @@ u64 tied_group_upper_bound(const GroupSearchState& gs, const std::array<usize, 4
                          chosen_groups_part(gs.groups, chosen, depth, gs.leader, *gs.shapes));
 }
 
+bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
+                               usize depth, usize start, u64 key) {
+    return key == 0 ||
+           tied_group_frontier_beats(
+               gs, chosen, depth, start,
+               chosen_groups_part(gs.groups, chosen, depth, gs.leader, *gs.shapes), key - 1, false);
+}
+
 u64 group_upper_bound(const SuffixTables& tables, u64 limited_bonus_cap,
                       std::span<const CharacterGroup> groups,
                       std::span<const GroupSuffixEntry> suffix, usize start,
@@ -294,10 +309,16 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     };
     // The tied bound of the same decks.
     const auto tied_from = [&](usize s) { return tied_key_from(gs, chosen, depth, s, part); };
+    // The tied bound of the same decks with the chosen groups' cards from
+    // their frontiers, which keeps each card's skill with its power.
+    const auto frontier_cut = [&](usize s) {
+        return depth >= MIN_FRONTIER_DEPTH &&
+               !tied_group_frontier_beats(gs, chosen, depth, s, part, gs.best->last().score);
+    };
     const auto cut_from = [&](usize s) {
         return (gs.best->full() &&
                 (cannot_beat(*gs.best, bound_from(s)) || cannot_beat(*gs.best, tied_from(s)) ||
-                 cannot_beat(*gs.best, step_group_key(gs, chosen, depth, s)))) ||
+                 cannot_beat(*gs.best, step_group_key(gs, chosen, depth, s)) || frontier_cut(s))) ||
                !reaches_from(s);
     };
     // 3. Node bound.

@@ -3,7 +3,7 @@
 // bounds take each open group's largest power and largest bonus, often of
 // different cards; in solo and auto lives the event points grow with the
 // product of the two, which a sum of per-card scalars bounds (see the
-// source).
+// source). A frontier search keeps each card's skill value with them too.
 #pragma once
 
 #include <array>
@@ -54,5 +54,29 @@ u64 tied_key(const TiedBound& tb, const GroupSearchState& gs, const TiedPlaced& 
 // rate is not below the set's (ask `tied_key` for the set's rate).
 u64 tied_key_at(const TiedBound& tb, const GroupSearchState& gs, const TiedPlaced& placed, usize p,
                 const TopFive& skills, u32 leader_skill);
+
+// Whether some deck of the set of `tb` (`order` in card-search order) with
+// the `placed` cards before position `p` can beat `worst` by the tied bound
+// at the rate of its own skill values: the bound of the deck with each
+// open group's card replaced by a card of its group's frontier, every
+// card's skill value at most its value in a deck of at most `most` cards
+// per unit. `skills` and `card_skill`: the placed cards' and the leader's
+// skill values, `leader_skill` the leader's. The bounds above read every
+// open group's largest scalar and largest skill value at once, often of
+// different cards. `gated`: the search runs only while it pays (see the
+// source), true otherwise; the debug checks run it always.
+bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
+                         const std::array<usize, 4>& order, const UnitCounts& most, usize p,
+                         const TiedPlaced& placed, const TopFive& skills, u32 card_skill,
+                         u32 leader_skill, u64 worst, bool gated = true);
+
+// The same over the decks the group search bounds at a node: the `depth`
+// chosen groups' cards from their frontiers, the 4 - depth groups from
+// index `start` on bounded by the best of the groups still choosable;
+// `part` the chosen groups' part of the group bound. True where the tied
+// bound does not apply.
+bool tied_group_frontier_beats(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
+                               usize depth, usize start, const ChosenGroupsPart& part, u64 worst,
+                               bool gated = true);
 
 }  // namespace vdz
