@@ -574,7 +574,7 @@ namespace {
         for (usize start = first; start <= last; ++start)
             if (key > tied_group_upper_bound(gs, chosen, d, start) ||
                 key > step_group_key(gs, chosen, d, start) ||
-                !tied_group_frontier_holds(gs, chosen, d, start, key))
+                (d == 3 && !tied_group_frontier_holds(gs, chosen, start, key)))
                 return false;
     }
     return true;

@@ -23,11 +23,6 @@
 namespace vdz {
 namespace {
 
-// The least depth at which a node asks the tied bound's frontier search: a
-// node of one chosen group enumerates too little to cut what the node's
-// bounds let through, for the cost of the search.
-constexpr usize MIN_FRONTIER_DEPTH = 2;
-
 // Orders the four chosen groups, builds their table and the leader's state,
 // and runs the card-level search.
 // `part`: the chosen groups' part of the group bound, found when the list
@@ -63,9 +58,7 @@ void hand_off(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
             return;
         }
         tested = first_group_frontier(gs, order, *part, gs.best->last().score);
-        if (!tested->any_beats ||
-            !tied_frontier_beats(tied, gs, order, part->most, 0, TiedPlaced{}, {},
-                                 part->leader_skill, part->leader_skill, gs.best->last().score)) {
+        if (!tested->any_beats) {
             ++gs.counters->group_pruned;
             return;
         }
@@ -244,11 +237,13 @@ u64 tied_group_upper_bound(const GroupSearchState& gs, const std::array<usize, 4
 }
 
 bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
-                               usize depth, usize start, u64 key) {
-    return key == 0 ||
-           tied_group_frontier_beats(
-               gs, chosen, depth, start,
-               chosen_groups_part(gs.groups, chosen, depth, gs.leader, *gs.shapes), key - 1, false);
+                               usize start, u64 key) {
+    if (key == 0) return true;
+    const ChosenGroupsPart part = chosen_groups_part(gs.groups, chosen, 3, gs.leader, *gs.shapes);
+    std::optional<FrontierCombos> combos =
+        tied_frontier_combos(gs, chosen, start, part, key - 1, false);
+    return !combos || (keep_frontier_combos(*combos, gs, start, key - 1, false) &&
+                       frontier_combos_beat(*combos, gs, chosen[3], key - 1, false));
 }
 
 u64 group_upper_bound(const SuffixTables& tables, u64 limited_bonus_cap,
@@ -309,11 +304,19 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     };
     // The tied bound of the same decks.
     const auto tied_from = [&](usize s) { return tied_key_from(gs, chosen, depth, s, part); };
-    // The tied bound of the same decks with the chosen groups' cards from
-    // their frontiers, which keeps each card's skill with its power.
+    // A node of three chosen groups keeps the decks of their frontier cards
+    // that the tied bound lets through, for each start and each fourth
+    // group: the bound with each card's skill kept with its power.
+    std::optional<FrontierCombos> combos;
+    bool combos_made = false;
     const auto frontier_cut = [&](usize s) {
-        return depth >= MIN_FRONTIER_DEPTH &&
-               !tied_group_frontier_beats(gs, chosen, depth, s, part, gs.best->last().score);
+        if (depth != 3) return false;
+        const u64 worst = gs.best->last().score;
+        if (!combos_made) {
+            combos = tied_frontier_combos(gs, chosen, s, part, worst);
+            combos_made = true;
+        }
+        return combos && !keep_frontier_combos(*combos, gs, s, worst);
     };
     const auto cut_from = [&](usize s) {
         return (gs.best->full() &&
@@ -337,6 +340,11 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
             return;
         }
         chosen[depth] = i;
+        if (combos && gs.best->full() &&
+            !frontier_combos_beat(*combos, gs, i, gs.best->last().score)) {
+            ++gs.counters->group_pruned;
+            continue;
+        }
         ++gs.counters->groups_visited;
         search_character_groups(gs, depth + 1, i + 1, chosen);
     }

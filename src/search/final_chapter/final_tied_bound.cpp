@@ -180,6 +180,24 @@ struct FrontierBeats {
     double rate_cap = 0.0;  // a rate at least every deck's, 0 for none
     u64 worst = 0;
     usize j = 0;
+    // Where given, the leaves that pass are added here and the search goes
+    // on: the decks of the searched groups' frontier cards.
+    std::vector<FrontierCombo>* collect = nullptr;
+
+    // Whether decks of scalar sum `total` in j whose skill values (the
+    // leader's with them) `skills` bound cannot beat `worst`: the bound in
+    // j as `tied_key_at` takes it, at their rate or the cap, the lower.
+    bool cut(double total, const TopFive& skills) const {
+        const TiedLeader& tl = *gs.tied;
+        const std::optional<double> rate = tied_rate(*gs.tables, skills, leader_skill);
+        if (!rate && rate_cap == 0.0) return false;
+        const double k = rate ? (rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate) : rate_cap;
+        const double s = tl.rate_free_sum[j] + total;
+        const double w = tl.w[j];
+        const double product =
+            k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
+        return points_key(*gs.tables, product * tl.a / 4.0) <= worst;
+    }
 
     // Whether a deck of the node at position p, whose cards before p sum to
     // the scalar `sum` in j and hold (with the leader) the skill values
@@ -187,20 +205,15 @@ struct FrontierBeats {
     // choice in j.
     bool from(usize p, double sum, const TopFive& skills, bool enumerate) const {
         // The decks of the node: the open groups' largest scalars and skill
-        // values, as `tied_key_at` takes them in this shape alone, at the
-        // rate of those values or the cap, the lower.
-        if (open[p] < 0.0) return false;
+        // values.
+        if (open[p] < 0.0 || cut(sum + open[p], merged_top_five(skills, open_skills[p])))
+            return false;
+        if (p == m && collect) {
+            collect->push_back({sum, skills});
+            return false;
+        }
+        if (p == m || (!enumerate && !collect)) return true;
         const TiedLeader& tl = *gs.tied;
-        const std::optional<double> rate =
-            tied_rate(*gs.tables, merged_top_five(skills, open_skills[p]), leader_skill);
-        if (!rate && rate_cap == 0.0) return true;
-        const double k = rate ? (rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate) : rate_cap;
-        const double s = tl.rate_free_sum[j] + sum + open[p];
-        const double w = tl.w[j];
-        const double product =
-            k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
-        if (points_key(*gs.tables, product * tl.a / 4.0) <= worst) return false;
-        if (p == m || !enumerate) return true;
         const usize n = tl.shape_count;
         for (const u16 c : tl.frontier(groups[p], j)) {
             TopFive with = skills;
@@ -488,22 +501,21 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
     return gated ? counted(*gs.counters, beats) : beats;
 }
 
-bool tied_group_frontier_beats(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
-                               usize depth, usize start, const ChosenGroupsPart& part, u64 worst,
-                               bool gated) {
+std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
+                                                   const std::array<usize, 4>& chosen, usize start,
+                                                   const ChosenGroupsPart& part, u64 worst,
+                                                   bool gated) {
     const TiedLeader* tl = gs.tied;
-    if (tl == nullptr || tl->shape_count == 0) return true;
-    VDZ_ASSERT(depth <= 4 && start < tl->suffix_top.size());
-    u16 choice = 0;
-    for (usize q = 0; q < depth; ++q)
-        choice |= tl->shape_choice[chosen[q]];
-    if (choice == 0 || (gated && !frontier_due(*gs.counters))) return true;
+    if (tl == nullptr || tl->shape_count == 0 || (gated && !frontier_due(*gs.counters)))
+        return std::nullopt;
+    VDZ_ASSERT(start < tl->suffix_top.size());
+    // The three groups' frontiers searched, the fourth group at the best of
+    // those from `start` on; the leaves that pass are kept.
+    FrontierCombos combos;
     FrontierBeats f{gs};
-    f.m = depth;
-    const usize r = 4 - depth;
-    for (usize i = 0; i < r; ++i)
-        insert_top_five(f.open_skills[depth], gs.group_suffix[start].top_skill[i]);
-    for (usize q = depth; q-- > 0;) {
+    f.m = 3;
+    insert_top_five(f.open_skills[3], gs.group_suffix[start].top_skill[0]);
+    for (usize q = 3; q-- > 0;) {
         f.groups[q] = chosen[q];
         f.open_skills[q] = f.open_skills[q + 1];
         insert_top_five(f.open_skills[q], group_skill_bound(gs.groups[chosen[q]], part.most));
@@ -511,23 +523,60 @@ bool tied_group_frontier_beats(const GroupSearchState& gs, const std::array<usiz
     f.most = part.most;
     f.leader_skill = part.leader_skill;
     f.worst = worst;
-    const auto open_of = [&](usize j, usize p) {
-        double sum = 0.0;
-        for (usize i = 0; i < r; ++i) {
-            const double v = tl->suffix_top[start][j][i];
-            if (v < 0.0) return -1.0;
-            sum += v;
+    for (f.j = 0; f.j < tl->shape_count; ++f.j) {
+        f.open[3] = tl->suffix_top[start][f.j][0];
+        for (usize q = 3; q-- > 0;) {
+            const double v = tl->group_scalar[chosen[q]][f.j];
+            f.open[q] = f.open[q + 1] < 0.0 || v < 0.0 ? -1.0 : f.open[q + 1] + v;
         }
-        for (usize q = p; q < depth; ++q) {
-            const double v = tl->group_scalar[chosen[q]][j];
-            if (v < 0.0) return -1.0;
-            sum += v;
-        }
-        return sum;
-    };
-    std::array<double, 16> none{};
-    const bool beats = f.any_shape(~0u, choice, none, {part.leader_skill, 0, 0, 0, 0}, open_of);
-    return gated ? counted(*gs.counters, beats) : beats;
+        f.collect = &combos.by_shape[f.j];
+        f.from(0, 0.0, {part.leader_skill, 0, 0, 0, 0}, true);
+    }
+    combos.most = part.most;
+    combos.leader_skill = part.leader_skill;
+    return combos;
+}
+
+bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
+                          u64 worst, bool gated) {
+    if (gated && !frontier_due(*gs.counters)) return true;
+    const TiedLeader& tl = *gs.tied;
+    FrontierBeats f{gs};
+    f.leader_skill = combos.leader_skill;
+    f.worst = worst;
+    const u32 skill = gs.group_suffix[start].top_skill[0];
+    bool any = false;
+    for (f.j = 0; f.j < tl.shape_count; ++f.j) {
+        std::vector<FrontierCombo>& list = combos.by_shape[f.j];
+        const double open = tl.suffix_top[start][f.j][0];
+        std::erase_if(list, [&](const FrontierCombo& c) {
+            TopFive skills = c.skills;
+            insert_top_five(skills, skill);
+            return open < 0.0 || f.cut(c.sum + open, skills);
+        });
+        any = any || !list.empty();
+    }
+    return gated ? counted(*gs.counters, any) : any;
+}
+
+bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& gs, usize group,
+                          u64 worst, bool gated) {
+    if (gated && !frontier_due(*gs.counters)) return true;
+    const TiedLeader& tl = *gs.tied;
+    FrontierBeats f{gs};
+    f.leader_skill = combos.leader_skill;
+    f.worst = worst;
+    const usize n = tl.shape_count;
+    for (f.j = 0; f.j < n; ++f.j)
+        for (const FrontierCombo& c : combos.by_shape[f.j])
+            for (const u16 card : tl.frontier(group, f.j)) {
+                TopFive skills = c.skills;
+                insert_top_five(skills, skill_up_to(gs.skill_by_count[card], combos.most));
+                if (!f.cut(c.sum + tl.card_scalar[card * n + f.j], skills))
+                    return !gated || counted(*gs.counters, true);
+            }
+    if (gated) counted(*gs.counters, false);
+    return false;
 }
 
 }  // namespace vdz

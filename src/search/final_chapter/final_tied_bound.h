@@ -7,6 +7,8 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "common/types.h"
 #include "search/final_chapter/final_records.h"
@@ -70,13 +72,40 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
                          const TiedPlaced& placed, const TopFive& skills, u32 card_skill,
                          u32 leader_skill, u64 worst, bool gated = true);
 
-// The same over the decks the group search bounds at a node: the `depth`
-// chosen groups' cards from their frontiers, the 4 - depth groups from
-// index `start` on bounded by the best of the groups still choosable;
-// `part` the chosen groups' part of the group bound. True where the tied
-// bound does not apply.
-bool tied_group_frontier_beats(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
-                               usize depth, usize start, const ChosenGroupsPart& part, u64 worst,
-                               bool gated = true);
+// The cards of some groups, one each from their frontiers in one shape:
+// their scalar sum in it, their and the leader's skill values.
+struct FrontierCombo {
+    double sum = 0.0;
+    TopFive skills{};
+};
+
+// The decks of frontier cards of a group search node's three chosen groups
+// (see the source) that the tied bound lets through with the fourth group
+// at the best of the groups still choosable: per shape, their scalar sums
+// and their and the leader's skill values. Kept while the node tries its
+// fourth groups in order: a later start only drops more of them, and each
+// fourth group is asked with its own frontier against those left.
+struct FrontierCombos {
+    std::array<std::vector<FrontierCombo>, 16> by_shape;
+    UnitCounts most{};  // of the node
+    u32 leader_skill = 0;
+};
+
+// The combos of the node of `chosen` (three groups) at start `start`;
+// none while the frontier searches do not pay (as `gated` above) or the
+// tied bound does not apply.
+std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
+                                                   const std::array<usize, 4>& chosen, usize start,
+                                                   const ChosenGroupsPart& part, u64 worst,
+                                                   bool gated = true);
+
+// Drops the combos that cannot beat `worst` with the fourth group from
+// index `start` on; false when none is left.
+bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
+                          u64 worst, bool gated = true);
+
+// Whether a combo with a frontier card of group `group` can beat `worst`.
+bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& gs, usize group,
+                          u64 worst, bool gated = true);
 
 }  // namespace vdz
