@@ -477,12 +477,12 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
                          const std::array<usize, 4>& order, const UnitCounts& most, usize p,
                          const TiedPlaced& placed, const TopFive& skills, u32 card_skill,
                          u32 leader_skill, u64 worst, bool gated) {
-    if (!tb.valid) return true;
+    if (!tb.valid || (gated && !frontier_due(*gs.counters))) return true;
     // Without a choice in the groups searched the bound is the node's own.
     u16 choice = 0;
     for (usize q = p; q < 4; ++q)
         choice |= gs.tied->shape_choice[order[q]];
-    if ((choice & placed.shapes) == 0 || (gated && !frontier_due(*gs.counters))) return true;
+    if ((choice & placed.shapes) == 0) return true;
     TopFive with = skills;
     insert_top_five(with, card_skill);
     FrontierBeats f{gs};
