@@ -100,11 +100,13 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
                                                    bool gated = true);
 
 // Drops the combos that cannot beat `worst` with the fourth group from
-// index `start` on; false when none is left.
+// index `start` on; false when none is left. Gated as above: while the
+// searches do not pay, it keeps them all and answers true.
 bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
                           u64 worst, bool gated = true);
 
-// Whether a combo with a frontier card of group `group` can beat `worst`.
+// Whether a combo with a frontier card of group `group` can beat `worst`;
+// true while the searches do not pay (gated as above).
 bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& gs, usize group,
                           u64 worst, bool gated = true);
 
