@@ -128,11 +128,12 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
         both_weight_ = (c.b + c.l) / c.t;
     }
     // Pairs of two free cards, for decks of distinct characters outside
-    // World Bloom events (whose windows span dozens of sums) and fixed runs
-    // (where a pair's cards are not any two from a position on).
+    // fixed runs (where a pair's cards are not any two from a position on).
+    // A pair's parts are its cards' own in World Bloom events too, whose
+    // attribute and support bonuses only move the windows: the pairs
+    // answer their narrow ones (`PAIR_WINDOW`).
     const SearchContext* context = m.context;
-    if (tables_.built() && !m.fixed_layout.on() && context && context->dominance_pruning &&
-        !context->world_bloom) {
+    if (tables_.built() && !m.fixed_layout.on() && context && context->dominance_pruning) {
         std::vector<Entry> ones;
         for (u16 i = 0; i < pool.count(); ++i)
             ones.push_back(join(nullptr, i));
@@ -159,7 +160,7 @@ u64 BonusTotalBound::bound(const PartialSums& sums, usize row, usize free, i64 l
     if (!tables_.built() || free == 0 || free > 4) return ~u64{0};
     // Two free cards whose choices are kept pair by pair: each pair by
     // its own key (bonus_total_pairs.cpp), read only where the caller cuts.
-    if (free == 2 && cut_at && !pair_nodes_.empty()) {
+    if (free == 2 && cut_at && !pair_nodes_.empty() && hi - lo < PAIR_WINDOW) {
         if (const std::optional<u64> key =
                 pair_bound(sums, row, lo, hi, bonus_extra, placed_unit, *cut_at, placed_characters))
             return *key;

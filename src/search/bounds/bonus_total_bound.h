@@ -38,6 +38,12 @@ class BonusTotalBound {
               std::optional<u32> cut_at = std::nullopt, u32 placed_characters = 0) const;
 
   private:
+    // Windows narrower than this many sums ask the pairs: one tier's
+    // window outside World Bloom events, or an exact one of an attribute
+    // count and a support sum in them. A wide window of uncertain extras
+    // spans dozens of sums, each of which costs the pairs a tree.
+    static constexpr i64 PAIR_WINDOW = 6;
+
     // Classes of choices by their largest skill value: the choices that hold
     // one of the pool's few largest values bring less power than the best.
     static constexpr usize CLASSES = 4;

@@ -10,7 +10,11 @@
 // its bonus at most what it adds as a free card
 // (`free_card_bonus_x10`). The largest of these over every mask some later
 // card carries bounds the live score and the event points, as the other
-// bounds do (see dfs_bounds.cpp).
+// bounds do (see dfs_bounds.cpp). Taken by mask and character instead, with
+// the characters of the placed cards left out, the largest over the pairs
+// bounds them too: every last card is of a character none of the placed
+// cards has (one card per character), so it is in one of the pairs asked,
+// and plays no more than that pair's values.
 #include "search/bounds/last_card_units.h"
 
 #include <algorithm>
@@ -31,13 +35,25 @@ LastCardUnits build_last_card_units(const BoundModel& m) {
         if (std::find(t.masks.begin(), t.masks.end(), mask) == t.masks.end())
             t.masks.push_back(mask);
     }
-    t.rows.assign(t.masks.size(), std::vector<LastCardUnits::Best>(n + 1));
-    for (usize k = 0; k < t.masks.size(); ++k) {
-        std::vector<LastCardUnits::Best>& rows = t.rows[k];
+    for (u16 i = 0; i < n; ++i) {
+        const usize mask = static_cast<usize>(
+            std::find(t.masks.begin(), t.masks.end(), pool.unit_mask(i) & 0x3Fu) - t.masks.begin());
+        const auto same = [&](const LastCardUnits::Group& g) {
+            return g.mask == mask && g.character == pool.character_id(i);
+        };
+        if (std::none_of(t.groups.begin(), t.groups.end(), same))
+            t.groups.push_back({mask, pool.character_id(i)});
+    }
+    std::sort(t.groups.begin(), t.groups.end(), [](const auto& a, const auto& b) {
+        return a.mask != b.mask ? a.mask < b.mask : a.character < b.character;
+    });
+    // Each row the best of the cards from its position on that `in` admits.
+    const auto fill = [&](std::vector<LastCardUnits::Best>& rows, const auto& in) {
+        rows.assign(n + 1, {});
         for (usize i = n; i-- > 0;) {
             const u16 card = static_cast<u16>(i);
             rows[i] = rows[i + 1];
-            if ((pool.unit_mask(card) & 0x3Fu) != t.masks[k]) continue;
+            if (!in(card)) continue;
             LastCardUnits::Best& b = rows[i];
             b.any = true;
             b.power = std::max(b.power, pool.power(card));
@@ -49,9 +65,88 @@ LastCardUnits build_last_card_units(const BoundModel& m) {
                 b.skill[d] = std::max(b.skill[d], std::min(pool.skill_value(card),
                                                            m.ceilings->within_units(card, d)));
         }
+    };
+    t.rows.resize(t.masks.size());
+    for (usize k = 0; k < t.masks.size(); ++k)
+        fill(t.rows[k], [&](u16 card) { return (pool.unit_mask(card) & 0x3Fu) == t.masks[k]; });
+    t.group_rows.resize(t.groups.size());
+    for (usize g = 0; g < t.groups.size(); ++g) {
+        const u8 mask = t.masks[t.groups[g].mask];
+        const u8 character = t.groups[g].character;
+        fill(t.group_rows[g], [&](u16 card) {
+            return (pool.unit_mask(card) & 0x3Fu) == mask && pool.character_id(card) == character;
+        });
     }
     return t;
 }
+
+namespace {
+
+// What the bounds of four placed cards and a last card of one unit mask
+// share: the deck's shared units and distinct units, the placed cards'
+// skill values at their ceilings for them and their powers in each
+// attribute case.
+struct MaskDeck {
+    u32 shared = 0;
+    u32 distinct = 0;
+    PartialSums placed;
+    std::array<u32, 4> skills{};  // the placed cards' values, largest first
+    u32 lead = 0;
+    std::array<u64, 2> power{};  // without and with one shared attribute
+};
+
+MaskDeck mask_deck(const BoundModel& m, const PartialSums& sums, const DeckSlots& deck,
+                   u32 placed_units, u8 mask, const std::array<u8, 4>& ceiling) {
+    const CardPool& pool = *m.pool;
+    MaskDeck d;
+    d.shared = sums.common_units & mask;
+    d.distinct = static_cast<u32>(std::popcount(placed_units | mask));
+    d.placed = sums;
+    for (usize s = 0; s < 4; ++s) {
+        d.skills[s] = std::min(pool.skill_value(deck[s]), ceiling[s]);
+        d.placed.slot_skills[s] = static_cast<u8>(d.skills[s]);
+    }
+    VDZ_ASSERT(d.placed.placed == 4);
+    d.lead = std::min<u32>(d.skills[0], sums.lead_skill);
+    std::sort(d.skills.begin(), d.skills.end(), std::greater<u32>());
+    // Sharing no unit, the cards play their variants of no unit, which the
+    // sums hold.
+    if (d.shared == 0) {
+        d.power = {sums.plain_power_sum, sums.unitless_power_sum};
+        for ([[maybe_unused]] const bool same : {false, true})
+            VDZ_ASSERT(d.power[same] == shape_power(pool, deck[0], 0, same) +
+                                            shape_power(pool, deck[1], 0, same) +
+                                            shape_power(pool, deck[2], 0, same) +
+                                            shape_power(pool, deck[3], 0, same));
+        return d;
+    }
+    for (const bool same : {false, true})
+        for (usize s = 0; s < 4 && !(same && sums.mixed_attrs); ++s)
+            d.power[same] += shape_power(pool, deck[s], d.shared, same);
+    return d;
+}
+
+// The bound of the decks of `d` whose last card has at most the values of
+// `b`, as `last_card_units_bound` takes them.
+u64 mask_deck_bound(const BoundModel& m, const PartialSums& sums, const MaskDeck& d,
+                    const LastCardUnits::Best& b, usize row, u64 bonus_extra) {
+    const u8 last_skill = b.skill[std::min<usize>(d.distinct, b.skill.size() - 1)];
+    const SlotSkills slots{&d.placed, {last_skill}, row};
+    SkillValues skills = {d.skills[0], d.skills[1], d.skills[2], d.skills[3], last_skill};
+    for (usize s = 4; s > 0 && skills[s] > skills[s - 1]; --s)
+        std::swap(skills[s], skills[s - 1]);
+    u64 power = 0;
+    for (const bool same : {false, true}) {
+        if (same && sums.mixed_attrs) continue;
+        const u64 last = d.shared != 0 ? b.power : same ? b.unitless : b.plain;
+        power = std::max(power, d.power[same] + last);
+    }
+    const u64 bonus = u64{sums.bonus_sum} + b.bonus + bonus_extra;
+    return bound_key(m, power, skills, sums.lead_known ? d.lead : skills[0], bonus, INFINITY,
+                     &slots);
+}
+
+}  // namespace
 
 u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const PartialSums& sums,
                           const DeckSlots& deck, usize row, u64 bonus_extra, u64 worst) {
@@ -60,66 +155,91 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
     u32 placed_units = 0;
     for (usize s = 0; s < 4; ++s)
         placed_units |= pool.unit_mask(deck[s]) & 0x3Fu;
-    // The bound of the decks whose last card has at most the values of `b`,
-    // the placed cards resolving to at most `ceiling` and sharing `shared`.
-    const auto bound = [&](const LastCardUnits::Best& b, const std::array<u8, 4>& ceiling,
-                           u32 shared, u8 last_skill) {
-        SkillValues skills{};
-        PartialSums placed = sums;
-        for (usize s = 0; s < 4; ++s) {
-            skills[s] = std::min(pool.skill_value(deck[s]), ceiling[s]);
-            placed.slot_skills[s] = static_cast<u8>(skills[s]);
-        }
-        VDZ_ASSERT(placed.placed == 4);
-        const SlotSkills slots{&placed, {last_skill}, row};
-        const u32 lead = std::min<u32>(skills[0], sums.lead_skill);
-        skills[4] = last_skill;
-        std::sort(skills.begin(), skills.end(), std::greater<u32>());
-        // Power, in each attribute case the placed cards leave open.
-        u64 power = 0;
-        for (const bool same : {false, true}) {
-            if (same && sums.mixed_attrs) continue;
-            u64 p = shared != 0 ? b.power : same ? b.unitless : b.plain;
-            for (usize s = 0; s < 4; ++s)
-                p += shape_power(pool, deck[s], shared, same);
-            power = std::max(power, p);
-        }
-        const u64 bonus = u64{sums.bonus_sum} + b.bonus + bonus_extra;
-        return bound_key(m, power, skills, sums.lead_known ? lead : skills[0], bonus, INFINITY,
-                         &slots);
-    };
     // 1. Masks that share a unit with every placed card, each apart: they
     // decide the decks of the unit bonuses.
     u64 best = 0;
     LastCardUnits::Best rest;
     u8 rest_skill = 0;
+    std::array<u8, 4> ceiling{};
     for (usize k = 0; k < t.masks.size(); ++k) {
         const LastCardUnits::Best& b = t.rows[k][row];
         if (!b.any) continue;
         const u8 mask = t.masks[k];
-        const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
-        const u8 skill = b.skill[std::min<usize>(distinct, b.skill.size() - 1)];
-        const u32 shared = sums.common_units & mask;
-        if (shared == 0) {
+        if ((sums.common_units & mask) == 0) {
             // 2. The others together: each value at the largest of theirs.
+            const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
             rest.any = true;
             rest.plain = std::max(rest.plain, b.plain);
             rest.unitless = std::max(rest.unitless, b.unitless);
             rest.bonus = std::max(rest.bonus, b.bonus);
-            rest_skill = std::max(rest_skill, skill);
+            rest_skill =
+                std::max(rest_skill, b.skill[std::min<usize>(distinct, b.skill.size() - 1)]);
             continue;
         }
-        std::array<u8, 4> ceiling{};
         m.ceilings->of_placed_and_last({deck.data(), 4}, mask, ceiling);
-        best = std::max(best, bound({b}, ceiling, shared, skill));
+        const MaskDeck d = mask_deck(m, sums, deck, placed_units, mask, ceiling);
+        best = std::max(best, mask_deck_bound(m, sums, d, b, row, bonus_extra));
         if (best > worst) return best;
     }
     if (rest.any) {
-        std::array<u8, 4> ceiling{};
+        rest.skill.fill(rest_skill);
         m.ceilings->of_placed({deck.data(), 4}, 1, ceiling);
-        best = std::max(best, bound(rest, ceiling, 0, rest_skill));
+        const MaskDeck d = mask_deck(m, sums, deck, placed_units, 0, ceiling);
+        best = std::max(best, mask_deck_bound(m, sums, d, rest, row, bonus_extra));
     }
     return best;
 }
 
+u64 last_card_characters_bound(const BoundModel& m, const LastCardUnits& t, const PartialSums& sums,
+                               const DeckSlots& deck, u32 used, usize row, u64 bonus_extra,
+                               u64 worst) {
+    const CardPool& pool = *m.pool;
+    if (m.context->final_chapter) return ~u64{0};
+    u32 placed_units = 0;
+    for (usize s = 0; s < 4; ++s)
+        placed_units |= pool.unit_mask(deck[s]) & 0x3Fu;
+    // The placed cards' ceilings in a deck of any last card are at least
+    // those of each mask, and their powers in a deck sharing no unit are
+    // the same for every mask that shares none: one deck of them bounds
+    // each such mask's first, and only the masks it leaves above `worst`
+    // read their own ceilings.
+    std::array<u8, 4> ceiling{};
+    m.ceilings->of_placed({deck.data(), 4}, 1, ceiling);
+    MaskDeck loose = mask_deck(m, sums, deck, placed_units, 0, ceiling);
+    u64 best = 0;
+    usize g = 0;
+    for (usize k = 0; k < t.masks.size(); ++k) {
+        const usize first = g;
+        while (g < t.groups.size() && t.groups[g].mask == k)
+            ++g;
+        const LastCardUnits::Best& together = t.rows[k][row];
+        if (!together.any) continue;
+        const u8 mask = t.masks[k];
+        const bool shares = (sums.common_units & mask) != 0;
+        if (!shares) {
+            loose.distinct = static_cast<u32>(std::popcount(placed_units | mask));
+            const u64 b = mask_deck_bound(m, sums, loose, together, row, bonus_extra);
+            if (b <= worst) {
+                best = std::max(best, b);
+                continue;
+            }
+        }
+        // A mask whose cards together cannot pass `worst` needs no
+        // character apart.
+        m.ceilings->of_placed_and_last({deck.data(), 4}, mask, ceiling);
+        const MaskDeck d = mask_deck(m, sums, deck, placed_units, mask, ceiling);
+        const u64 b = mask_deck_bound(m, sums, d, together, row, bonus_extra);
+        if (b <= worst) {
+            best = std::max(best, b);
+            continue;
+        }
+        for (usize h = first; h < g; ++h) {
+            const LastCardUnits::Best& one = t.group_rows[h][row];
+            if (!one.any || ((used >> t.groups[h].character) & 1u)) continue;
+            best = std::max(best, mask_deck_bound(m, sums, d, one, row, bonus_extra));
+            if (best > worst) return best;
+        }
+    }
+    return best;
+}
 }  // namespace vdz

@@ -27,6 +27,14 @@ struct LastCardUnits {
     };
     std::vector<u8> masks;                // the unit masks the pool's cards carry, each once
     std::vector<std::vector<Best>> rows;  // per mask, per pool position 0..n
+    // The same per unit mask and character the pool's cards carry, a
+    // mask's in a row (see `last_card_characters_bound`).
+    struct Group {
+        usize mask = 0;  // index in `masks`
+        u8 character = 0;
+    };
+    std::vector<Group> groups;
+    std::vector<std::vector<Best>> group_rows;  // per group, per pool position 0..n
 };
 
 LastCardUnits build_last_card_units(const BoundModel& m);
@@ -37,5 +45,13 @@ LastCardUnits build_last_card_units(const BoundModel& m);
 // may return any value above it.
 u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const PartialSums& sums,
                           const DeckSlots& deck, usize row, u64 bonus_extra, u64 worst);
+
+// The same bound with every unit mask taken apart by the character of its
+// cards, those of the placed cards' characters `used` left out: a single
+// last card's power, skill and bonus then come from cards of one character.
+// Dearer, so asked last; also above `worst` it may return any value above.
+u64 last_card_characters_bound(const BoundModel& m, const LastCardUnits& t, const PartialSums& sums,
+                               const DeckSlots& deck, u32 used, usize row, u64 bonus_extra,
+                               u64 worst);
 
 }  // namespace vdz

@@ -8,10 +8,14 @@
 //   units a deck can span give the largest;
 // - a reference skill resolves to its plain value, or where it may be
 //   switched on (never in mysekai, and under the kept training state only
-//   where its special skill applies) to that plus a share of at most `cap`
-//   of each other card, floor(value x rate / 100), whatever the choice
-//   strategy; the largest value another card holds before resolution gives
-//   the largest share.
+//   where its special skill applies) to that plus the choice strategy's
+//   largest, least or mean of its shares of the four other cards,
+//   min(cap, floor(value x rate / 100)) each. Each share grows with the
+//   other's value before resolution and each strategy with every share, so
+//   the largest values the others can hold give the largest: those of the
+//   placed cards as their own ceilings (or a reference skill's switched-on
+//   value) bound them, and any card's largest bounds an open slot's. A mean
+//   is rounded up to a whole value.
 // A deck's cards of a unit and its distinct units are counted over the cards
 // the search may place: one per character unless characters may repeat or a
 // fixed character repeats one already fixed.
@@ -118,16 +122,26 @@ SkillCeilings::SkillCeilings(const CardPool& pool, const SearchContext& context,
     // 2. Every card but reference skills, then what those can read, then them.
     const std::array<u8, 6> none{};
     for (const u16 card : cards)
-        by_card_[card] = ceiling(card, none, unit_cards_, units_, 0);
+        by_card_[card] = ceiling(card, none, unit_cards_, units_, {});
     for (const u16 card : cards)
         read_ = std::max(read_, value_read(pool, card, by_card_[card]));
     for (const u16 card : cards)
         if (pool.skill_kind(card) == CardPool::SKILL_REF_KIND)
-            by_card_[card] = ceiling(card, none, unit_cards_, units_, read_);
+            by_card_[card] = ceiling(card, none, unit_cards_, units_, {read_, read_, read_, read_});
+    for (const u16 card : cards) {
+        if (!reads_others(card)) continue;
+        const auto& e = pool.ref_table()[pool.skill_code(card) - 1u];
+        const Reader r{pool.skill_secondary(card), e[0], e[1], by_card_[card]};
+        const auto same = [&](const Reader& o) {
+            return o.plain == r.plain && o.rate == r.rate && o.cap == r.cap;
+        };
+        if (std::none_of(readers_.begin(), readers_.end(), same)) readers_.push_back(r);
+    }
 }
 
 u8 SkillCeilings::ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
-                          const std::array<u8, 6>& unit_cards, u32 units, u32 read) const {
+                          const std::array<u8, 6>& unit_cards, u32 units,
+                          const OtherReads& reads) const {
     const u8 code = pool_.skill_code(card);
     switch (pool_.skill_kind(card)) {
         case CardPool::SKILL_PLAIN:
@@ -158,12 +172,66 @@ u8 SkillCeilings::ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
             if (e == nullptr || (*e)[0] == 0 || (*e)[1] == 0) return static_cast<u8>(plain);
             if (context_.keep_after_training_state ? !special_applies(card) : mysekai_mode_)
                 return static_cast<u8>(plain);
-            const u32 share = std::min<u32>((*e)[1], read * (*e)[0] / 100);
-            return static_cast<u8>(std::min<u32>(plain + share, 255));
+            return reference_ceiling(plain, (*e)[0], (*e)[1], reads);
         }
         default:
             return 0;
     }
+}
+
+SkillCeilings::OtherReads SkillCeilings::reads_of_others(std::span<const u16> placed, usize self,
+                                                         std::span<const u8> out) const {
+    OtherReads reads{read_, read_, read_, read_};
+    usize k = 0;
+    for (usize t = 0; t < placed.size() && k < 4; ++t)
+        if (t != self) reads[k++] = value_read(pool_, placed[t], out[t]);
+    return reads;
+}
+
+bool SkillCeilings::reads_others(u16 card) const {
+    if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return false;
+    const auto* e = table_entry(pool_.ref_table(), pool_.skill_code(card));
+    if (e == nullptr || (*e)[0] == 0 || (*e)[1] == 0) return false;
+    return context_.keep_after_training_state ? special_applies(card) : !mysekai_mode_;
+}
+
+u8 SkillCeilings::reading_drop(std::span<const u16> placed) const {
+    if (placed.empty() || readers_.empty()) return 0;
+    OtherReads reads{read_, read_, read_, read_};
+    for (usize t = 0; t < placed.size() && t < 4; ++t)
+        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
+    u8 drop = 255;
+    for (const Reader& r : readers_)
+        drop = std::min<u8>(
+            drop, static_cast<u8>(r.ceiling - reference_ceiling(r.plain, r.rate, r.cap, reads)));
+    return drop;
+}
+
+u8 SkillCeilings::joining(u16 card, std::span<const u16> placed) const {
+    if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return by_card_[card];
+    OtherReads reads{read_, read_, read_, read_};
+    for (usize t = 0; t < placed.size() && t < 4; ++t)
+        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
+    return ceiling(card, {}, unit_cards_, units_, reads);
+}
+
+u8 SkillCeilings::reference_ceiling(u32 plain, u32 rate, u32 cap, const OtherReads& reads) const {
+    std::array<u32, 4> shares;
+    for (usize k = 0; k < 4; ++k)
+        shares[k] = std::min<u32>(cap, reads[k] * rate / 100);
+    u32 share = 0;
+    switch (context_.skill_reference_choose_strategy) {
+        case SkillReferenceChooseStrategy::MAX:
+            share = *std::max_element(shares.begin(), shares.end());
+            break;
+        case SkillReferenceChooseStrategy::MIN:
+            share = *std::min_element(shares.begin(), shares.end());
+            break;
+        case SkillReferenceChooseStrategy::AVERAGE:
+            share = (shares[0] + shares[1] + shares[2] + shares[3] + 3) / 4;
+            break;
+    }
+    return static_cast<u8>(std::min<u32>(plain + share, 255));
 }
 
 bool SkillCeilings::special_applies(u16 card) const {
@@ -197,18 +265,15 @@ void SkillCeilings::of_placed(std::span<const u16> placed, usize open, std::span
     const u32 units =
         std::min<u32>(units_, unit_count(placed_units) + static_cast<u32>(open) * widest_);
     // 2. Every placed card but reference skills; then each reference skill
-    // reads the largest value of the other placed cards, or of any card
-    // while slots are open.
+    // reads the other placed cards, and any card in the open slots.
+    VDZ_ASSERT(placed.size() + open <= 5);
     for (usize s = 0; s < placed.size(); ++s)
         out[s] = pool_.skill_kind(placed[s]) == CardPool::SKILL_REF_KIND
                      ? 0
-                     : ceiling(placed[s], least, most, units, 0);
+                     : ceiling(placed[s], least, most, units, {});
     for (usize s = 0; s < placed.size(); ++s) {
         if (pool_.skill_kind(placed[s]) != CardPool::SKILL_REF_KIND) continue;
-        u32 read = open == 0 ? 0 : read_;
-        for (usize t = 0; t < placed.size(); ++t)
-            if (t != s) read = std::max(read, value_read(pool_, placed[t], out[t]));
-        out[s] = ceiling(placed[s], least, most, units, read);
+        out[s] = ceiling(placed[s], least, most, units, reads_of_others(placed, s, out));
     }
 }
 
@@ -231,13 +296,10 @@ void SkillCeilings::of_placed_and_last(std::span<const u16> placed, u8 last_unit
     for (usize s = 0; s < placed.size(); ++s)
         out[s] = pool_.skill_kind(placed[s]) == CardPool::SKILL_REF_KIND
                      ? 0
-                     : ceiling(placed[s], count, count, distinct, 0);
+                     : ceiling(placed[s], count, count, distinct, {});
     for (usize s = 0; s < placed.size(); ++s) {
         if (pool_.skill_kind(placed[s]) != CardPool::SKILL_REF_KIND) continue;
-        u32 read = read_;
-        for (usize t = 0; t < placed.size(); ++t)
-            if (t != s) read = std::max(read, value_read(pool_, placed[t], out[t]));
-        out[s] = ceiling(placed[s], count, count, distinct, read);
+        out[s] = ceiling(placed[s], count, count, distinct, reads_of_others(placed, s, out));
     }
 }
 

@@ -10,6 +10,7 @@
 #include <array>
 #include <bit>
 #include <span>
+#include <vector>
 
 #include "common/types.h"
 #include "pool/card_pool.h"
@@ -31,6 +32,20 @@ class SkillCeilings {
     // The ceilings of the `placed` cards in any deck that holds them and
     // `open` more of the search's cards, written to `out` (same order).
     void of_placed(std::span<const u16> placed, usize open, std::span<u8> out) const;
+
+    // The ceiling of `card` in any deck that holds it and the `placed`
+    // cards: `of`, but a reference skill reads the placed cards at their
+    // own ceilings rather than at the largest value any card holds.
+    u8 joining(u16 card, std::span<const u16> placed) const;
+
+    // Whether the card's ceiling reads the other cards' values: a reference
+    // skill that may be switched on.
+    bool reads_others(u16 card) const;
+
+    // How far below `of` the ceiling of every card that `reads_others`
+    // lies in any deck that holds the `placed` cards: the least such drop
+    // over the search's reading skills, as `joining` finds it.
+    u8 reading_drop(std::span<const u16> placed) const;
 
     // The ceilings of the `placed` cards in a deck completed by one more
     // card whose unit mask is `last_units`: its units fix every count.
@@ -55,16 +70,30 @@ class SkillCeilings {
     // The card's ceiling in any deck of the search's cards that spans at
     // most `units` distinct units.
     u8 within_units(u16 card, u32 units) const {
-        return ceiling(card, {}, unit_cards_, std::min(units, units_), read_);
+        return ceiling(card, {}, unit_cards_, std::min(units, units_),
+                       {read_, read_, read_, read_});
     }
 
   private:
+    // The most each of the deck's four other cards' values before resolution
+    // can be, as a reference skill reads them.
+    using OtherReads = std::array<u32, 4>;
+
     // The ceiling of `card` when at most `unit_cards[u]` deck cards, and at
     // least `least_unit_cards[u]`, count for unit u, the deck spans at most
-    // `units` distinct units and no other card's value before resolution
-    // exceeds `read`.
+    // `units` distinct units and the other cards' values before resolution
+    // are at most `reads`.
     u8 ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
-               const std::array<u8, 6>& unit_cards, u32 units, u32 read) const;
+               const std::array<u8, 6>& unit_cards, u32 units, const OtherReads& reads) const;
+
+    // `reads` for a reference skill among `placed` at `self`: the other
+    // placed cards' values as `out` holds them, the rest at the largest.
+    OtherReads reads_of_others(std::span<const u16> placed, usize self,
+                               std::span<const u8> out) const;
+
+    // A switched-on reference skill's ceiling: its plain value and the
+    // choice strategy's share of the others at most `reads`.
+    u8 reference_ceiling(u32 plain, u32 rate, u32 cap, const OtherReads& reads) const;
 
     // Whether the card's special skill applies under the kept training state.
     bool special_applies(u16 card) const;
@@ -77,6 +106,12 @@ class SkillCeilings {
     u32 units_ = 0;                   // most distinct units of a deck
     u32 widest_ = 0;                  // most units of one card
     u32 read_ = 0;                    // largest value before resolution
+    // Each distinct skill that `reads_others`: its plain value, rate, cap
+    // and ceiling; what `reading_drop` asks.
+    struct Reader {
+        u8 plain, rate, cap, ceiling;
+    };
+    std::vector<Reader> readers_;
 };
 
 }  // namespace vdz

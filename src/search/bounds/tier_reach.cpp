@@ -76,6 +76,8 @@ TierReach::TierReach(const BoundModel& m) : m_(&m), later_(*m.pool, m.fixed_layo
     }
     world_bloom_ = context.world_bloom;
     if (!world_bloom_) return;
+    support_cache_.resize(CACHE_SLOTS);
+    extras_cache_.resize(CACHE_SLOTS);
     attrs_from_.assign(usize{pool.count()} + 1, 0);
     for (usize i = pool.count(); i-- > 0;)
         attrs_from_[i] =

@@ -274,12 +274,16 @@ class TierReach {
     std::array<TenthsWindow, 6> uniform_slack_{};
     bool support_walk_marked_ = false;
     // Per row, how many such entries have their last card before it; the
-    // characters of those cards; answers of `support_bounds` by their inputs
-    // (one search, one thread).
+    // characters of those cards; answers of `support_bounds` and `extras`
+    // by their inputs (one search, one thread), `CACHE_SLOTS` each in a
+    // World Bloom event. A node's children each ask with a character and
+    // a row of their own, so a search asks many distinct inputs again and
+    // again: with 256 slots most asks missed where the support sum varies.
     std::vector<u16> support_row_class_;
     u32 support_characters_ = 0;
-    mutable std::array<SupportCacheEntry, 256> support_cache_{};
-    mutable std::array<ExtrasCacheEntry, 256> extras_cache_{};
+    static constexpr usize CACHE_SLOTS = 4096;
+    mutable std::vector<SupportCacheEntry> support_cache_;
+    mutable std::vector<ExtrasCacheEntry> extras_cache_;
     // Answers of `exact_window` by tier key, attribute bonus and support
     // sum (their bits).
     struct ExactCacheEntry {

@@ -11,7 +11,8 @@ namespace vdz {
 
 TopSums::TopSums(const CardPool& pool, std::span<const u16> list, std::span<const u64> values,
                  bool smallest, bool one_per_character)
-    : sums_(list.size() + 1) {
+    : sums_(list.size() + 1), held_(list.size() + 1, 0) {
+    if (smallest) sums_.back() = {0, NONE, NONE, NONE, NONE, NONE};
     const auto better = [&](u64 a, u64 b) { return smallest ? a < b : a > b; };
     struct Entry {
         u64 value = 0;
@@ -29,6 +30,7 @@ TopSums::TopSums(const CardPool& pool, std::span<const u16> list, std::span<cons
             auto& kept = by_character[owner];
             if (kept && !better(x, *kept)) {
                 sums_[i] = sums_[i + 1];
+                held_[i] = held_[i + 1];
                 continue;
             }
             kept = x;
@@ -40,6 +42,7 @@ TopSums::TopSums(const CardPool& pool, std::span<const u16> list, std::span<cons
                 ++held;
             } else if (!better(x, top[4].value)) {
                 sums_[i] = sums_[i + 1];
+                held_[i] = held_[i + 1];
                 continue;
             } else {
                 at = 4;
@@ -50,7 +53,10 @@ TopSums::TopSums(const CardPool& pool, std::span<const u16> list, std::span<cons
         for (; at > 0 && better(top[at].value, top[at - 1].value); --at)
             std::swap(top[at], top[at - 1]);
         for (usize r = 1; r <= 5; ++r)
-            sums_[i][r] = sums_[i][r - 1] + (r <= held ? top[r - 1].value : 0);
+            sums_[i][r] = r <= held  ? sums_[i][r - 1] + top[r - 1].value
+                          : smallest ? NONE
+                                     : sums_[i][r - 1];
+        held_[i] = static_cast<u8>(held);
     }
 }
 

@@ -19,16 +19,25 @@ class TopSums {
   public:
     // `values[i]` is the value of list position i; `list` gives the cards.
     // With `smallest`, best means smallest. Fewer than r values (or
-    // characters) from position i on: the sum of those there are.
+    // characters) from position i on: the sum of those there are, or with
+    // `smallest`, NONE: no r cards there, so no sum to fall below. Either
+    // way a later position's sum is never better.
     TopSums(const CardPool& pool, std::span<const u16> list, std::span<const u64> values,
             bool smallest, bool one_per_character);
 
+    static constexpr u64 NONE = u64{1} << 48;  // above every sum of values
+
     // The sum of the r best values from position i on; i may be the list's
-    // length (nothing open: 0).
+    // length (nothing open: 0, or NONE with `smallest` and r above 0).
     u64 at(usize i, usize r) const { return sums_[i][r]; }
+
+    // How many values (or characters) from position i on the sums take,
+    // up to five.
+    usize held(usize i) const { return held_[i]; }
 
   private:
     std::vector<std::array<u64, 6>> sums_;
+    std::vector<u8> held_;
 };
 
 }  // namespace vdz

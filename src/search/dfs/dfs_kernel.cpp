@@ -117,6 +117,18 @@ usize DfsNode::next_last_card(usize i, u32 floor, usize from, u64 extra, u64 wor
     return next;
 }
 
+void DfsNode::check_cut_last_cards(u16 card, [[maybe_unused]] u64 worst) const {
+    if constexpr (!CHECK_BOUNDS) return;
+    VDZ_ASSERT(k_ == 2 && partial_[depth_] == card);
+    for (usize i = usize{card} + 1; i < pool_.count(); ++i) {
+        const u16 last = static_cast<u16>(i);
+        if ((child_used(card) >> pool_.character_id(last)) & 1) continue;
+        partial_[depth_ + 1] = last;
+        [[maybe_unused]] const auto key = evaluate_deck_key(pool_, context_, partial_);
+        VDZ_ASSERT(!key || *key <= worst);
+    }
+}
+
 void DfsNode::check_below_floor(usize from, usize to, [[maybe_unused]] u64 worst) {
     if constexpr (!CHECK_BOUNDS) return;
     if (k_ != 1) return;

@@ -302,6 +302,24 @@ class DfsNode {
         }
         u64 later = position_bound(m_, child, usize{card} + 1, k_ - 1, extra);
         if (later <= worst) return later;
+        // A child of one free card: its last card bounded by the unit
+        // shape each unit mask makes (only a cut: past the worst kept key
+        // that bound stops early, and is no bound then).
+        if (k_ == 2 && state_.last_units) {
+            partial_[depth_] = card;
+            const u64 units = last_card_units_bound(m_, *state_.last_units, child, partial_,
+                                                    usize{card} + 1, extra, worst);
+            if (units <= worst) return units;
+            // Then by unit mask and character, the placed characters left
+            // out, also only a cut.
+            const u64 apart =
+                last_card_characters_bound(m_, *state_.last_units, child, partial_,
+                                           child_used(card), usize{card} + 1, extra, worst);
+            if (apart <= worst) {
+                check_cut_last_cards(card, worst);
+                return apart;
+            }
+        }
         // The position bound pairs the best power and skill values of any
         // later card with the best bonus of any; split by the free cards'
         // weakest bonus, each class pairs its own. Its live score half
@@ -311,15 +329,6 @@ class DfsNode {
             const u64 split = bonus_floor_bound(m_, *state_.bonus_floors, child, usize{card} + 1,
                                                 k_ - 1, extra, worst, static_cast<u32>(later));
             if (split <= worst) return split;
-        }
-        // A child of one free card: its last card bounded by the unit
-        // shape each unit mask makes (only a cut: past the worst kept key
-        // that bound stops early, and is no bound then).
-        if (k_ == 2 && state_.last_units) {
-            partial_[depth_] = card;
-            const u64 units = last_card_units_bound(m_, *state_.last_units, child, partial_,
-                                                    usize{card} + 1, extra, worst);
-            if (units <= worst) return units;
         }
         // The bound the child asks first on entry, asked before it is
         // entered: its rows know which characters the child has used and,
@@ -341,6 +350,11 @@ class DfsNode {
         return std::min(later,
                         exclusion_bound(m_, exclusion, child, pool_.character_id(card), extra));
     }
+
+    // Debug builds: every last card after the child of `card` (this node's
+    // cards and it in `partial_`) of a character none of them has makes a
+    // deck that cannot beat `worst`.
+    void check_cut_last_cards(u16 card, u64 worst) const;
 
     // A last card that shares no unit with all the placed cards leaves the
     // deck no unit to fill, so every card counts the variant of the deck's
@@ -557,8 +571,10 @@ class DfsNode {
     // (see `pair_blocks`).
     std::optional<PartialSums> pair_placed_;
 
-    // The last card of a deck whose bonus is its cards' alone, from
-    // positions listed by bonus.
+    // The last card of a deck from positions listed by bonus, walked per
+    // tier over the positions whose cards land on it: where the deck's
+    // bonus is its cards' alone, or, in a World Bloom event, that plus
+    // extras the placed cards leave exact (`TierReach::kept_extras`).
     bool last_by_tiers() const;
 
     void expand_last_by_tiers();

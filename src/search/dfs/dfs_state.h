@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "common/types.h"
@@ -70,6 +71,16 @@ struct TakerPlace {
     u8 attr_mask = 0;
 
     bool operator==(const TakerPlace&) const = default;
+};
+
+// Positions `begin`..`end` of a pool listed by bonus whose cards total
+// `low`..=`high`, the attributes (bit attr & 7) of those a visit takes.
+struct LastRun {
+    usize begin = 0;
+    usize end = 0;
+    i64 low = 0;
+    i64 high = 0;
+    u8 attrs = 0xFF;
 };
 
 struct TakerPlaceHash {
@@ -167,6 +178,12 @@ struct SearchNodeState {
     // `pair_takers_kept` counts the takers their vectors hold room for.
     std::unordered_map<TakerPlace, std::vector<PairTaker>, TakerPlaceHash> pair_taker_tiers{};
     usize pair_takers_kept = 0;
+    // A last card's node (`DfsNode::expand_last_by_tiers`), one at a time:
+    // the positions of the cards that take a support entry its placed
+    // cards' deck counts, ascending, with the tiers their decks land on;
+    // and the runs of positions of the tier it visits.
+    std::vector<std::pair<u16, u16>> last_takers{};
+    std::vector<LastRun> last_runs{};
 
     // Counts one step of the search (a node entry, a root, a bounded-loop
     // step) and sets `stop` once the deadline has passed or the search has

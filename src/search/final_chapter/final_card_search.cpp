@@ -305,6 +305,17 @@ FrontierTest frontier_test(const GroupSearchState& gs, const std::array<usize, 4
             score > tied_key_at(t.tied, gs, tied_placed(gs, deck, d + 1), d + 1,
                                 bounds.skills_with(deck[d + 1]), s.leader_skill))
             return false;
+        // The tied bound's frontier search finds the deck from the node and
+        // from the child: its cards are each covered by a frontier card.
+        const auto frontier_finds = [&](usize p, const TopFive& skills, u32 card_skill) {
+            return score == 0 || !t.tied.valid ||
+                   tied_frontier_beats(t.tied, gs, order, most, p, tied_placed(gs, deck, p), skills,
+                                       card_skill, s.leader_skill, score - 1, false);
+        };
+        if (!frontier_finds(d, s.skill_top, 0) ||
+            (d < 3 && !frontier_finds(d + 1, s.skill_top,
+                                      skill_up_to(gs.skill_by_count[deck[d + 1]], most))))
+            return false;
         // Each frontier card of the path card's cover mask bounds it.
         const CharacterGroup& g = gs.groups[order[d]];
         const auto at = std::find(g.cards.begin(), g.cards.end(), deck[d + 1]);
@@ -562,7 +573,8 @@ namespace {
         const usize last = d == 4 ? gs.groups.size() : chosen[d];
         for (usize start = first; start <= last; ++start)
             if (key > tied_group_upper_bound(gs, chosen, d, start) ||
-                key > step_group_key(gs, chosen, d, start))
+                key > step_group_key(gs, chosen, d, start) ||
+                (d == 3 && !tied_group_frontier_holds(gs, chosen, start, key)))
                 return false;
     }
     return true;
@@ -701,6 +713,13 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
                     worst) {
                 continue;
             }
+            // Then with each open group's card from its frontier, which
+            // keeps the card's skill with its power and bonus; with one
+            // group left the child's own rate leaves it little to cut.
+            if (d < 2 && !tied_frontier_beats(t.tied, gs, order, most, d + 1, child, s.skill_top,
+                                              skill_up_to(gs.skill_by_count[c], most),
+                                              s.leader_skill, worst))
+                continue;
         }
         // The step bound, from the parent's support value (a card only
         // takes support entries away).

@@ -236,6 +236,16 @@ u64 tied_group_upper_bound(const GroupSearchState& gs, const std::array<usize, 4
                          chosen_groups_part(gs.groups, chosen, depth, gs.leader, *gs.shapes));
 }
 
+bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
+                               usize start, u64 key) {
+    if (key == 0) return true;
+    const ChosenGroupsPart part = chosen_groups_part(gs.groups, chosen, 3, gs.leader, *gs.shapes);
+    std::optional<FrontierCombos> combos =
+        tied_frontier_combos(gs, chosen, start, part, key - 1, false);
+    return !combos || (keep_frontier_combos(*combos, gs, start, key - 1, false) &&
+                       frontier_combos_beat(*combos, gs, chosen[3], key - 1, false));
+}
+
 u64 group_upper_bound(const SuffixTables& tables, u64 limited_bonus_cap,
                       std::span<const CharacterGroup> groups,
                       std::span<const GroupSuffixEntry> suffix, usize start,
@@ -294,10 +304,24 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     };
     // The tied bound of the same decks.
     const auto tied_from = [&](usize s) { return tied_key_from(gs, chosen, depth, s, part); };
+    // A node of three chosen groups keeps the decks of their frontier cards
+    // that the tied bound lets through, for each start and each fourth
+    // group: the bound with each card's skill kept with its power.
+    std::optional<FrontierCombos> combos;
+    bool combos_made = false;
+    const auto frontier_cut = [&](usize s) {
+        if (depth != 3) return false;
+        const u64 worst = gs.best->last().score;
+        if (!combos_made) {
+            combos = tied_frontier_combos(gs, chosen, s, part, worst);
+            combos_made = true;
+        }
+        return combos && !keep_frontier_combos(*combos, gs, s, worst);
+    };
     const auto cut_from = [&](usize s) {
         return (gs.best->full() &&
                 (cannot_beat(*gs.best, bound_from(s)) || cannot_beat(*gs.best, tied_from(s)) ||
-                 cannot_beat(*gs.best, step_group_key(gs, chosen, depth, s)))) ||
+                 cannot_beat(*gs.best, step_group_key(gs, chosen, depth, s)) || frontier_cut(s))) ||
                !reaches_from(s);
     };
     // 3. Node bound.
@@ -316,6 +340,11 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
             return;
         }
         chosen[depth] = i;
+        if (combos && gs.best->full() &&
+            !frontier_combos_beat(*combos, gs, i, gs.best->last().score)) {
+            ++gs.counters->group_pruned;
+            continue;
+        }
         ++gs.counters->groups_visited;
         search_character_groups(gs, depth + 1, i + 1, chosen);
     }

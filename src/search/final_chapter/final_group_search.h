@@ -36,6 +36,13 @@ u64 group_upper_bound(const SuffixTables& tables, u64 limited_bonus_cap,
 u64 tied_group_upper_bound(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
                            usize depth, usize start);
 
+// Whether the tied bound's frontier combos (final_tied_bound.h) of the
+// group search's node of the first three groups of `chosen` (by index) and
+// start `start` let a deck of key `key` with the fourth through: the debug
+// checks' view of those cuts.
+bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
+                               usize start, u64 key);
+
 // Whether the decks that bound covers can reach the request's multi live
 // score-up lower bound, by the same best maxima of the open groups.
 bool group_reaches_score_up(const SearchContext& context, std::span<const CharacterGroup> groups,

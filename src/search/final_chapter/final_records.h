@@ -25,13 +25,16 @@ namespace vdz {
 
 // Work counters of one final-chapter search, all zero at its start.
 struct SearchCounters {
-    u64 evaluated = 0;        // complete decks handed to an evaluator
-    u64 group_pruned = 0;     // group-search nodes cut by the group bound
-    u64 leaders_skipped = 0;  // leader cards or tasks skipped by their bound
-    u64 groups_visited = 0;   // groups entered by the group search
-    u64 card_pruned = 0;      // card-search nodes and candidates cut by the card bound
-    u64 hand_offs = 0;        // sets of four groups handed to the card search
-    u64 card_nodes = 0;       // card-search nodes entered, complete decks included
+    u64 evaluated = 0;         // complete decks handed to an evaluator
+    u64 group_pruned = 0;      // group-search nodes cut by the group bound
+    u64 leaders_skipped = 0;   // leader cards or tasks skipped by their bound
+    u64 groups_visited = 0;    // groups entered by the group search
+    u64 card_pruned = 0;       // card-search nodes and candidates cut by the card bound
+    u64 hand_offs = 0;         // sets of four groups handed to the card search
+    u64 card_nodes = 0;        // card-search nodes entered, complete decks included
+    u64 frontier_tests = 0;    // frontier searches of the tied bound run
+    u64 frontier_cuts = 0;     // of those, the ones that found no deck to beat the list
+    u64 frontier_skipped = 0;  // frontier searches passed over while they seldom cut
 
     bool operator==(const SearchCounters&) const = default;
 };
@@ -170,6 +173,22 @@ struct TiedLeader {
     // scalars of the groups from there on that have a card of the shape,
     // largest first, -1 past them.
     std::vector<std::array<std::array<double, 4>, 16>> suffix_top;
+    // Per group and shape, its frontier cards (`frontier`): cards that fit
+    // the shape, best scalar in it first, such that every card of the group
+    // that fits it is matched or beaten in skill (at every count of its
+    // unit) and in scalar by one of them. A deck's bound in a shape is at
+    // most that of the deck with each card replaced by one of these. Group
+    // g's in shape j start at `frontier_start[16 g + j]` and end where the
+    // next start.
+    std::vector<u16> frontier_cards;
+    std::vector<u32> frontier_start;  // 16 x groups + 1 entries
+    // Per group, bit j when its frontier in shape j holds more than one card.
+    std::vector<u16> shape_choice;
+
+    std::span<const u16> frontier(usize g, usize j) const {
+        const u32 first = frontier_start[16 * g + j];
+        return {frontier_cards.data() + first, frontier_start[16 * g + j + 1] - first};
+    }
 };
 
 // The tied bound of one set of four groups: per shape, the leader's part and

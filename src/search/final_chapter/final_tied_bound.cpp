@@ -27,6 +27,22 @@
 // and per shape the bound (S + W / k)^2 k beta (S the sum without the
 // constant W / k, W = (Y0's part without k) / beta) is least over k >= that
 // rate at the larger of the rate and W / S.
+//
+// The frontier search. The rate grows with the deck's skill values, so the
+// bounds above, which take each open group's largest scalar with its
+// largest skill value, are loose where a group's best scalar and best
+// skill lie on different cards (a strong card of a small skill, a weak one
+// of the largest). Per shape j the bound of a deck only grows with the sum
+// of its cards' scalars in j and with each of its skill values (at a
+// larger rate the least over k >= it cannot fall). A card is covered in j
+// by a card of its group that fits j, of at least its scalar in j and at
+// least its skill value in every deck (at each count of one unit, or its
+// least value at least the other's largest): a deck's bound in j is at
+// most that of the deck with each card replaced by its cover, the same
+// cover for copies. The search goes over those decks of covers, each
+// group's covers its frontier in j, cutting a node when its bound in j,
+// the open groups at their largest scalars and skill values, cannot beat
+// the list; a deck of the node beats it only if some leaf does.
 #include "search/final_chapter/final_tied_bound.h"
 
 #include <algorithm>
@@ -37,6 +53,7 @@
 
 #include "common/check.h"
 #include "search/bounds/final_bound.h"
+#include "search/final_chapter/final_groups.h"
 
 namespace vdz {
 namespace {
@@ -107,6 +124,138 @@ std::optional<std::pair<double, double>> y_constant(const SuffixTables& t, const
             return std::nullopt;
     }
     return std::pair{c + (static_cast<double>(line.offset) / 1e6 + 1.0) / d, d};
+}
+
+// Whether skill `a` is at least `b` in every deck: at each count of one
+// unit, or its least value at least the other's largest.
+bool skill_covers(const UnitCountSkill& a, const UnitCountSkill& b) {
+    if (a.unit == b.unit) {
+        for (usize m = 0; m < a.up_to.size(); ++m)
+            if (a.up_to[m] < b.up_to[m]) return false;
+        return true;
+    }
+    return *std::min_element(a.up_to.begin(), a.up_to.end()) >=
+           *std::max_element(b.up_to.begin(), b.up_to.end());
+}
+
+// Appends to `tl.frontier_cards` the cards of `cards` that fit shape j
+// and that no card before them in falling scalar in j (then index) matches
+// or beats in skill: every card that fits j is one of them or covered by
+// one, at least its scalar and its skill. Best scalar first. `scratch`: a
+// buffer reused across calls.
+void add_shape_frontier(TiedLeader& tl, const GroupSearchState& gs, const std::vector<u16>& cards,
+                        usize j, std::vector<u16>& scratch) {
+    const usize n = tl.shape_count;
+    scratch.clear();
+    for (const u16 c : cards)
+        if ((tl.card_fits[c] >> j) & 1u) scratch.push_back(c);
+    std::sort(scratch.begin(), scratch.end(), [&](u16 a, u16 b) {
+        const double x = tl.card_scalar[a * n + j], y = tl.card_scalar[b * n + j];
+        return x != y ? x > y : a < b;
+    });
+    const usize first = tl.frontier_cards.size();
+    for (const u16 c : scratch) {
+        bool covered = false;
+        for (usize k = first; k < tl.frontier_cards.size() && !covered; ++k)
+            covered = skill_covers(gs.skill_by_count[tl.frontier_cards[k]], gs.skill_by_count[c]);
+        if (!covered) tl.frontier_cards.push_back(c);
+    }
+}
+
+// The search of the frontier bounds in one shape j: the decks whose cards
+// from the first `m` groups of `groups` come from their frontiers in j and
+// whose other open groups (none in the card search, the group search's
+// open ones) are bounded by their best.
+struct FrontierBeats {
+    const GroupSearchState& gs;
+    std::array<usize, 4> groups{};
+    usize m = 0;
+    // Per position p (0..m): the groups from p on and the open ones, their
+    // largest scalar sum in j (negative: one has no card of the shape),
+    // and their skill bounds.
+    std::array<double, 5> open{};
+    std::array<TopFive, 5> open_skills{};
+    UnitCounts most{};
+    u32 leader_skill = 0;
+    double rate_cap = 0.0;  // a rate at least every deck's, 0 for none
+    u64 worst = 0;
+    usize j = 0;
+    // Where given, the leaves that pass are added here and the search goes
+    // on: the decks of the searched groups' frontier cards.
+    std::vector<FrontierCombo>* collect = nullptr;
+
+    // Whether decks of scalar sum `total` in j whose skill values (the
+    // leader's with them) `skills` bound cannot beat `worst`: the bound in
+    // j as `tied_key_at` takes it, at their rate or the cap, the lower.
+    bool cut(double total, const TopFive& skills) const {
+        const TiedLeader& tl = *gs.tied;
+        const std::optional<double> rate = tied_rate(*gs.tables, skills, leader_skill);
+        if (!rate && rate_cap == 0.0) return false;
+        const double k = rate ? (rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate) : rate_cap;
+        const double s = tl.rate_free_sum[j] + total;
+        const double w = tl.w[j];
+        const double product =
+            k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
+        return points_key(*gs.tables, product * tl.a / 4.0) <= worst;
+    }
+
+    // Whether a deck of the node at position p, whose cards before p sum to
+    // the scalar `sum` in j and hold (with the leader) the skill values
+    // `skills`, can beat `worst`. `enumerate`: a group from p on holds a
+    // choice in j.
+    bool from(usize p, double sum, const TopFive& skills, bool enumerate) const {
+        // The decks of the node: the open groups' largest scalars and skill
+        // values.
+        if (open[p] < 0.0 || cut(sum + open[p], merged_top_five(skills, open_skills[p])))
+            return false;
+        if (p == m && collect) {
+            collect->push_back({sum, skills});
+            return false;
+        }
+        if (p == m || (!enumerate && !collect)) return true;
+        const TiedLeader& tl = *gs.tied;
+        const usize n = tl.shape_count;
+        for (const u16 c : tl.frontier(groups[p], j)) {
+            TopFive with = skills;
+            insert_top_five(with, skill_up_to(gs.skill_by_count[c], most));
+            if (from(p + 1, sum + tl.card_scalar[c * n + j], with, true)) return true;
+        }
+        return false;
+    }
+
+    // Whether some shape of `shapes` has a deck that can beat `worst`, the
+    // cards before the groups summing to `sums`, `open_of(j, p)` filling
+    // `open`. A deck's bound is that of one shape its cards fit. Where no
+    // group searched holds a choice in a shape (bit j of `choice`), its
+    // node's bound alone decides.
+    template <class OpenOf>
+    bool any_shape(u32 shapes, u16 choice, const std::array<double, 16>& sums,
+                   const TopFive& skills, OpenOf open_of) {
+        const TiedLeader& tl = *gs.tied;
+        for (j = 0; j < tl.shape_count; ++j) {
+            if (!((shapes >> j) & 1u)) continue;
+            for (usize p = 0; p <= m; ++p)
+                open[p] = open_of(j, p);
+            if (from(0, sums[j], skills, ((choice >> j) & 1u) != 0)) return true;
+        }
+        return false;
+    }
+};
+
+// Whether to run a frontier search. It costs many bounds, and on some
+// requests never cuts (each group's best scalar comes with its best skill
+// in effect), so past its first runs it runs while it cuts one in sixteen,
+// and every 64th time otherwise, to follow the list as it fills.
+bool frontier_due(SearchCounters& c) {
+    if (c.frontier_tests < 256 || 16 * c.frontier_cuts >= c.frontier_tests) return true;
+    return ++c.frontier_skipped % 64 == 0;
+}
+
+// `beats`, counted: a search that finds no deck cuts.
+bool counted(SearchCounters& c, bool beats) {
+    ++c.frontier_tests;
+    if (!beats) ++c.frontier_cuts;
+    return beats;
 }
 
 }  // namespace
@@ -200,6 +349,17 @@ TiedLeader tied_leader(const GroupSearchState& gs) {
         }
     }
     tl.shape_count = n;
+    tl.frontier_start.assign(16 * gs.groups.size() + 1, 0);
+    tl.shape_choice.assign(gs.groups.size(), 0);
+    std::vector<u16> scratch;
+    for (usize g = 0; g < gs.groups.size(); ++g)
+        for (usize j = 0; j < 16; ++j) {
+            tl.frontier_start[16 * g + j] = static_cast<u32>(tl.frontier_cards.size());
+            if (j < n) add_shape_frontier(tl, gs, gs.groups[g].cards, j, scratch);
+            if (tl.frontier_cards.size() > tl.frontier_start[16 * g + j] + 1)
+                tl.shape_choice[g] = static_cast<u16>(tl.shape_choice[g] | (1u << j));
+        }
+    tl.frontier_start.back() = static_cast<u32>(tl.frontier_cards.size());
     return tl;
 }
 
@@ -311,6 +471,112 @@ u64 tied_key_at(const TiedBound& tb, const GroupSearchState& gs, const TiedPlace
         product = std::max(product, at);
     }
     return points_key(*gs.tables, product * tb.a / 4.0);
+}
+
+bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
+                         const std::array<usize, 4>& order, const UnitCounts& most, usize p,
+                         const TiedPlaced& placed, const TopFive& skills, u32 card_skill,
+                         u32 leader_skill, u64 worst, bool gated) {
+    if (!tb.valid || (gated && !frontier_due(*gs.counters))) return true;
+    // Without a choice in the groups searched the bound is the node's own.
+    u16 choice = 0;
+    for (usize q = p; q < 4; ++q)
+        choice |= gs.tied->shape_choice[order[q]];
+    if ((choice & placed.shapes) == 0) return true;
+    TopFive with = skills;
+    insert_top_five(with, card_skill);
+    FrontierBeats f{gs};
+    f.m = 4 - p;
+    for (usize q = f.m; q-- > 0;) {
+        f.groups[q] = order[p + q];
+        f.open_skills[q] = f.open_skills[q + 1];
+        insert_top_five(f.open_skills[q], group_skill_bound(gs.groups[f.groups[q]], most));
+    }
+    f.most = most;
+    f.leader_skill = leader_skill;
+    f.rate_cap = tb.rate;
+    f.worst = worst;
+    const bool beats = f.any_shape(placed.shapes, choice, placed.sum, with,
+                                   [&](usize j, usize q) { return tb.open[p + q][j]; });
+    return gated ? counted(*gs.counters, beats) : beats;
+}
+
+std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
+                                                   const std::array<usize, 4>& chosen, usize start,
+                                                   const ChosenGroupsPart& part, u64 worst,
+                                                   bool gated) {
+    const TiedLeader* tl = gs.tied;
+    if (tl == nullptr || tl->shape_count == 0 || (gated && !frontier_due(*gs.counters)))
+        return std::nullopt;
+    VDZ_ASSERT(start < tl->suffix_top.size());
+    // The three groups' frontiers searched, the fourth group at the best of
+    // those from `start` on; the leaves that pass are kept.
+    FrontierCombos combos;
+    FrontierBeats f{gs};
+    f.m = 3;
+    insert_top_five(f.open_skills[3], gs.group_suffix[start].top_skill[0]);
+    for (usize q = 3; q-- > 0;) {
+        f.groups[q] = chosen[q];
+        f.open_skills[q] = f.open_skills[q + 1];
+        insert_top_five(f.open_skills[q], group_skill_bound(gs.groups[chosen[q]], part.most));
+    }
+    f.most = part.most;
+    f.leader_skill = part.leader_skill;
+    f.worst = worst;
+    for (f.j = 0; f.j < tl->shape_count; ++f.j) {
+        f.open[3] = tl->suffix_top[start][f.j][0];
+        for (usize q = 3; q-- > 0;) {
+            const double v = tl->group_scalar[chosen[q]][f.j];
+            f.open[q] = f.open[q + 1] < 0.0 || v < 0.0 ? -1.0 : f.open[q + 1] + v;
+        }
+        f.collect = &combos.by_shape[f.j];
+        f.from(0, 0.0, {part.leader_skill, 0, 0, 0, 0}, true);
+    }
+    combos.most = part.most;
+    combos.leader_skill = part.leader_skill;
+    return combos;
+}
+
+bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
+                          u64 worst, bool gated) {
+    if (gated && !frontier_due(*gs.counters)) return true;
+    const TiedLeader& tl = *gs.tied;
+    FrontierBeats f{gs};
+    f.leader_skill = combos.leader_skill;
+    f.worst = worst;
+    const u32 skill = gs.group_suffix[start].top_skill[0];
+    bool any = false;
+    for (f.j = 0; f.j < tl.shape_count; ++f.j) {
+        std::vector<FrontierCombo>& list = combos.by_shape[f.j];
+        const double open = tl.suffix_top[start][f.j][0];
+        std::erase_if(list, [&](const FrontierCombo& c) {
+            TopFive skills = c.skills;
+            insert_top_five(skills, skill);
+            return open < 0.0 || f.cut(c.sum + open, skills);
+        });
+        any = any || !list.empty();
+    }
+    return gated ? counted(*gs.counters, any) : any;
+}
+
+bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& gs, usize group,
+                          u64 worst, bool gated) {
+    if (gated && !frontier_due(*gs.counters)) return true;
+    const TiedLeader& tl = *gs.tied;
+    FrontierBeats f{gs};
+    f.leader_skill = combos.leader_skill;
+    f.worst = worst;
+    const usize n = tl.shape_count;
+    for (f.j = 0; f.j < n; ++f.j)
+        for (const FrontierCombo& c : combos.by_shape[f.j])
+            for (const u16 card : tl.frontier(group, f.j)) {
+                TopFive skills = c.skills;
+                insert_top_five(skills, skill_up_to(gs.skill_by_count[card], combos.most));
+                if (!f.cut(c.sum + tl.card_scalar[card * n + f.j], skills))
+                    return !gated || counted(*gs.counters, true);
+            }
+    if (gated) counted(*gs.counters, false);
+    return false;
 }
 
 }  // namespace vdz

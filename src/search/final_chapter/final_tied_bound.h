@@ -3,10 +3,12 @@
 // bounds take each open group's largest power and largest bonus, often of
 // different cards; in solo and auto lives the event points grow with the
 // product of the two, which a sum of per-card scalars bounds (see the
-// source).
+// source). A frontier search keeps each card's skill value with them too.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <vector>
 
 #include "common/types.h"
 #include "search/final_chapter/final_records.h"
@@ -54,5 +56,58 @@ u64 tied_key(const TiedBound& tb, const GroupSearchState& gs, const TiedPlaced& 
 // rate is not below the set's (ask `tied_key` for the set's rate).
 u64 tied_key_at(const TiedBound& tb, const GroupSearchState& gs, const TiedPlaced& placed, usize p,
                 const TopFive& skills, u32 leader_skill);
+
+// Whether some deck of the set of `tb` (`order` in card-search order) with
+// the `placed` cards before position `p` can beat `worst` by the tied bound
+// at the rate of its own skill values: the bound of the deck with each
+// open group's card replaced by a card of its group's frontier, every
+// card's skill value at most its value in a deck of at most `most` cards
+// per unit. `skills` and `card_skill`: the placed cards' and the leader's
+// skill values, `leader_skill` the leader's. The bounds above read every
+// open group's largest scalar and largest skill value at once, often of
+// different cards. `gated`: the search runs only while it pays (see the
+// source), true otherwise; the debug checks run it always.
+bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
+                         const std::array<usize, 4>& order, const UnitCounts& most, usize p,
+                         const TiedPlaced& placed, const TopFive& skills, u32 card_skill,
+                         u32 leader_skill, u64 worst, bool gated = true);
+
+// The cards of some groups, one each from their frontiers in one shape:
+// their scalar sum in it, their and the leader's skill values.
+struct FrontierCombo {
+    double sum = 0.0;
+    TopFive skills{};
+};
+
+// The decks of frontier cards of a group search node's three chosen groups
+// (see the source) that the tied bound lets through with the fourth group
+// at the best of the groups still choosable: per shape, their scalar sums
+// and their and the leader's skill values. Kept while the node tries its
+// fourth groups in order: a later start only drops more of them, and each
+// fourth group is asked with its own frontier against those left.
+struct FrontierCombos {
+    std::array<std::vector<FrontierCombo>, 16> by_shape;
+    UnitCounts most{};  // of the node
+    u32 leader_skill = 0;
+};
+
+// The combos of the node of `chosen` (three groups) at start `start`;
+// none while the frontier searches do not pay (as `gated` above) or the
+// tied bound does not apply.
+std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
+                                                   const std::array<usize, 4>& chosen, usize start,
+                                                   const ChosenGroupsPart& part, u64 worst,
+                                                   bool gated = true);
+
+// Drops the combos that cannot beat `worst` with the fourth group from
+// index `start` on; false when none is left. Gated as above: while the
+// searches do not pay, it keeps them all and answers true.
+bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
+                          u64 worst, bool gated = true);
+
+// Whether a combo with a frontier card of group `group` can beat `worst`;
+// true while the searches do not pay (gated as above).
+bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& gs, usize group,
+                          u64 worst, bool gated = true);
 
 }  // namespace vdz

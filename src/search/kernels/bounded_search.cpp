@@ -15,7 +15,9 @@
 // at the weights' sizes (values are never negative, so a negative weight only lowers the sum) its
 // largest value over five values of that sum and maximum puts the maximum on the highest weights
 // in turn; a specific order's values meet the sums of the weights that name their places, paired
-// the same way. Where the first slot leads, the leader's value is at most its card's skill value.
+// the same way, and, once a card is placed, the values of the cards still to come meet only the
+// places those cards can take (see `open_places`). Where the first slot leads, the leader's value
+// is at most its card's skill value.
 // The worst and average orders play the values at no more than their mean at every weight.
 // The coefficients are rounded up and one point is added for the evaluator's
 // floating-point rounding, so L below is never under a deck's live score, and the event points
@@ -49,63 +51,13 @@
 #include "search/evaluation/top_decks.h"
 #include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
+#include "search/kernels/deck_shape_powers.h"
 
 namespace vdz {
 namespace {
 
 using namespace challenge_key;
-
-constexpr u8 ALL_UNITS = 0x3f;
-constexpr u8 NO_ATTR = 0xff;
-
-// Deck shapes by what all five cards share, which decides each card's power:
-// nothing, the attribute, unit u, or unit u and the attribute; and, with or
-// without the attribute, two units or more.
-constexpr usize SHAPE_COUNT = 16;
-constexpr usize PLAIN_SHAPE = 0;
-constexpr usize ATTR_SHAPE = 1;
-constexpr usize unit_shape(u32 u) {
-    return 2 + u;
-}
-constexpr usize unit_attr_shape(u32 u) {
-    return 8 + u;
-}
-constexpr usize UNITS_SHAPE = 14;
-constexpr usize UNITS_ATTR_SHAPE = 15;
-
-using ShapePowers = std::array<u32, SHAPE_COUNT>;
-
-// A card's power in a deck of each shape: its best variant over its units
-// with the bonus of the shared unit and of the shared attribute. (A unit
-// shape of a unit the card lacks is never reached by a deck holding it.)
-// Which units a deck of several shared units shares is not known, so there
-// each unit counts its better variant, with or without the unit's bonus.
-ShapePowers shape_powers(const CardPool& pool, u16 card) {
-    const u8 units = pool.unit_mask(card);
-    const u32 high = pool.unit_values_high(card);
-    // `shared`: units the deck fills; `open`: units it may or may not fill.
-    const auto best = [&](u32 shared, u32 open, u32 shared_attr) {
-        u32 power = 0;
-        for (u32 u = 0; u < 6; ++u) {
-            if (!(units & (1u << u))) continue;
-            const usize variant = 4 * ((high >> (16 + u)) & 1u) + shared_attr;
-            if (!((shared >> u) & 1u)) power = std::max(power, pool.unit_value(card, variant));
-            if (((shared | open) >> u) & 1u)
-                power = std::max(power, pool.unit_value(card, variant + 2));
-        }
-        return power;
-    };
-    ShapePowers out;
-    out[PLAIN_SHAPE] = best(0, 0, 0);
-    out[ATTR_SHAPE] = best(0, 0, 1);
-    for (u32 u = 0; u < 6; ++u) {
-        out[unit_shape(u)] = best(1u << u, 0, 0);
-        out[unit_attr_shape(u)] = best(1u << u, 0, 1);
-    }
-    out[UNITS_SHAPE] = best(0, ALL_UNITS, 0);
-    out[UNITS_ATTR_SHAPE] = best(0, ALL_UNITS, 1);
-    return out;
-}
+using namespace deck_shapes;
 
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
@@ -162,13 +114,6 @@ struct PartialSums {
     }
 };
 
-std::vector<ShapePowers> all_shape_powers(const CardPool& pool) {
-    std::vector<ShapePowers> out(pool.count());
-    for (u16 i = 0; i < pool.count(); ++i)
-        out[i] = shape_powers(pool, i);
-    return out;
-}
-
 // The bound table over the candidates' power columns, or their plain powers
 // with `plain`. The mysekai key reads only a deck's power and bonus, so its
 // table holds no skill and pairs each choice's power with the bonus of the
@@ -190,15 +135,6 @@ ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<cons
         bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
     }
     return build_pareto_bound_table(powers, skills, bonuses);
-}
-
-// The shape a deck takes when all five cards share `shared` units and, with
-// `same`, one attribute.
-usize deck_shape(u32 shared, bool same) {
-    if (shared == 0) return same ? ATTR_SHAPE : PLAIN_SHAPE;
-    if ((shared & (shared - 1)) != 0) return same ? UNITS_ATTR_SHAPE : UNITS_SHAPE;
-    const u32 u = static_cast<u32>(__builtin_ctz(shared));
-    return same ? unit_attr_shape(u) : unit_shape(u);
 }
 
 // Per unit mask the candidates carry, and per candidate position, the best
@@ -340,9 +276,18 @@ struct BoundedSearch {
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
-        for (usize k = 0; k + r < 5; ++k)
+        std::array<u16, 5> ids{};
+        for (usize k = 0; k + r < 5; ++k) {
             slots[k] = pool.skill_value(deck[k]);
+            ids[k] = pool.card_id(deck[k]);
+        }
         const bool fill_by_sum = model.leader_place && model.first_slot_leads;
+        // Worked out on first use: most lists fail on their sums alone.
+        // Where the largest value leads, one open slot meets the places as
+        // the slot-by-slot bound below pairs it already.
+        const bool by_places = model.leader_place && model.live_score_in_range && r < 5 &&
+                               (model.first_slot_leads || r >= 2);
+        std::optional<OpenPlaces> places;
         for (const BoundTriple& t : (plain ? plain_table : table).rows[s][r]) {
             const u8 best_skill = static_cast<u8>(std::max<u16>(p.max_skill, t.max_skill));
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
@@ -359,6 +304,20 @@ struct BoundedSearch {
                     continue;
                 if (!model.leader_place && !model.spread_order) return true;
             }
+            // Under a specific order, once a card is placed, the entry's
+            // cards take the open slots, each of a value at most the entry's
+            // largest and all summing to at most the entry's sum, at the
+            // places `open_places_multiplier_e6` leaves them.
+            if (by_places) {
+                if (!places) places = open_places(model, slots, ids, 5 - r);
+                if (bound_key_above(
+                        model, power_sum, skill_sum, best_skill, lead, bonus,
+                        open_places_multiplier_e6(model, *places, t.max_skill, t.skill_sum),
+                        worst)) {
+                    return true;
+                }
+                continue;
+            }
             // Where the first slot leads under a specific order, the slots
             // after it are paired largest first, so any values of at most
             // the entry's largest and summing to the entry's sum pair to no
@@ -369,8 +328,8 @@ struct BoundedSearch {
                 slots[k] = k == 0 ? t.max_skill : static_cast<u8>(std::min<u32>(t.max_skill, left));
                 if (k != 0) left -= slots[k];
             }
-            if (bound_key(model, power_sum, skill_sum, best_skill, lead, bonus,
-                          slot_places_multiplier_e6(model, slots)) > worst) {
+            if (bound_key_above(model, power_sum, skill_sum, best_skill, lead, bonus,
+                                slot_places_multiplier_e6(model, slots), worst)) {
                 return true;
             }
         }
@@ -427,8 +386,8 @@ struct BoundedSearch {
                 const usize shape = deck_shape(shared, same);
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
-            if (bound_key(model, power, sum, top, lead, bonus + b.bonus_e3,
-                          id_places_multiplier_e6(model, slots, ids, true)) > worst) {
+            if (bound_key_above(model, power, sum, top, lead, bonus + b.bonus_e3,
+                                id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
         }
@@ -470,7 +429,7 @@ struct BoundedSearch {
         const u32 power = p.plain() ? p.power[PLAIN_SHAPE] : p.power_bound();
         const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 0, candidates.size());
         const u64 bound = bound_key(model, power, sum, top, lead, bonus,
-                                    id_places_multiplier_e6(model, ceiling, ids, false));
+                                    id_places_multiplier_e6(model, ceiling, ids, 5));
         if (bound <= worst || model.target != Target::BONUS) return bound > worst;
         // Under the bonus target the key's upper half is the deck's own
         // half-percent steps, which the evaluator reads from its cards
@@ -555,8 +514,8 @@ struct BoundedSearch {
             const u8 top = std::max({p.max_skill, skill, rest_top});
             const u8 lead = child_leads ? skill : p.lead_known ? p.lead_skill : top;
             slots[depth] = skill;
-            return bound_key(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
-                             slot_places_multiplier_e6(model, slots)) > worst;
+            return bound_key_above(model, power, p.skill_sum + skill + rest_skill, top, lead, bonus,
+                                   slot_places_multiplier_e6(model, slots), worst);
         };
         // No child from `start` on holds more than the row's largest value,
         // so past it the floor need not be exact.

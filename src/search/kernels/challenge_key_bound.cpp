@@ -5,9 +5,11 @@
 #include "search/kernels/challenge_key_bound.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <functional>
 
+#include "common/check.h"
 #include "common/numeric.h"
 #include "common/sort_network.h"
 #include "search/evaluation/deck_evaluator.h"
@@ -164,6 +166,52 @@ i64 skill_multiplier_e6(const BoundModel& m, u32 sum, u8 best, u8 lead) {
     return total;
 }
 
+// Under a specific order, per number of placed slots, the ways the open
+// slots may meet the weights. Values and weights are never negative.
+//   - Where the first slot leads (and is placed), slots 1 to 4 take places
+//     1 to 4 by card id. The open cards' ids are unknown, so they may take
+//     any `5 - placed` of those places, the placed ones the others in the
+//     order of their ids: one choice per such set of places. Which open
+//     card takes which of them is unknown too, so any of their values may
+//     meet any of their weights.
+//   - Where the largest value leads, from slot l, the deck's term is
+//     linear in the values (see `slot_places_multiplier_e6`): slot 0's
+//     weight is place l's, slot l's place 0's and the leader's own, and
+//     every other slot's its own place's. One choice per l.
+// Whichever holds, the deck's term is that of one of the choices.
+void set_open_choices(BoundModel& m) {
+    const auto finish = [](OpenChoice& c, usize open) {
+        std::sort(c.open_weights.begin(),
+                  c.open_weights.begin() + static_cast<std::ptrdiff_t>(open), std::greater<>());
+        for (usize k = 0; k < open; ++k)
+            c.open_sums[k + 1] = c.open_sums[k] + c.open_weights[k];
+    };
+    for (usize placed = 1; placed <= 5; ++placed) {
+        const usize open = 5 - placed;
+        for (u32 mask = 0; mask < 16; ++mask) {
+            if (static_cast<usize>(std::popcount(mask)) != open) continue;
+            OpenChoice& c = m.first_leads_choices[placed][m.first_leads_count[placed]++];
+            c.open_places = static_cast<u8>(mask);
+            usize free = 0;
+            for (usize place = 1; place <= 4; ++place)
+                if ((mask >> (place - 1)) & 1u) c.open_weights[free++] = m.place_e6[place];
+            finish(c, open);
+        }
+    }
+    for (usize placed = 0; placed <= 5; ++placed) {
+        const usize open = 5 - placed;
+        for (usize l = 0; l < 5; ++l) {
+            OpenChoice& c = m.largest_leads_choices[placed][m.largest_leads_count[placed]++];
+            c.slot_weights = m.place_e6;
+            c.slot_weights[0] = m.place_e6[l];
+            c.slot_weights[l] = m.place_e6[0] + m.leader_weight_e6;
+            for (usize k = 0; k < open; ++k)
+                c.open_weights[k] = c.slot_weights[placed + k];
+            finish(c, open);
+        }
+    }
+}
+
 }  // namespace
 
 BoundModel bound_model(const SearchContext& context, const SuffixTables& suffix) {
@@ -177,6 +225,7 @@ BoundModel bound_model(const SearchContext& context, const SuffixTables& suffix)
     m.live_score_in_range = suffix.live_score_in_range;
     m.first_slot_leads = first_slot_leads(context);
     set_skill_weights(m, context);
+    if (m.leader_place) set_open_choices(m);
     if (m.leader_place) m.placed_skills_memo.assign(PLACED_SKILLS_MEMO_SLOTS, {UINT32_MAX, 0});
     return m;
 }
@@ -244,46 +293,85 @@ i64 slot_places_multiplier_e6(const BoundModel& m, const std::array<u8, 5>& valu
     return m.skill_base + top;
 }
 
-// Under a specific order, the multiplier of a deck whose slots' values are
-// at most `values` and whose cards carry the ids `ids` (slot 4's unknown
-// where `last_open`). Where the first slot leads, slots 1 to 4 take places
-// 1 to 4 by card id, so a deck whose ids are all known meets its own places,
-// and a last card of unknown id falls before the first, second or third
-// placed one or after all three: the largest over those four orders bounds
-// it. Elsewhere the slot-by-slot bound above.
-i64 id_places_multiplier_e6(const BoundModel& m, const std::array<u8, 5>& values,
-                            const std::array<u16, 5>& ids, bool last_open) {
-    if (!m.leader_place || !m.first_slot_leads) return slot_places_multiplier_e6(m, values);
-    // The placed non-leading slots in card id order.
-    std::array<usize, 4> by_id = {1, 2, 3, 4};
-    const usize placed = last_open ? 3 : 4;
-    std::sort(by_id.begin(), by_id.begin() + static_cast<std::ptrdiff_t>(placed),
-              [&](usize a, usize b) { return ids[a] < ids[b]; });
-    const i64 leader = (m.leader_weight_e6 + m.leader_place_e6) * values[0];
-    i64 top = 0;
-    const usize orders = last_open ? 4 : 1;
-    for (usize q = 0; q < orders; ++q) {
-        // An open last card at place 1 + q, the others in id order around it.
-        i64 total = leader;
-        usize next = 0;
-        for (usize place = 1; place <= 4; ++place) {
-            const bool last_here = last_open && place == 1 + q;
-            const usize slot = last_here ? 4 : by_id[next++];
-            total += m.place_e6[place] * values[slot];
+// Under a specific order, what the placed cards add at each choice of
+// their row; see `set_open_choices` for why the choices cover every deck.
+OpenPlaces open_places(const BoundModel& m, const std::array<u8, 5>& values,
+                       const std::array<u16, 5>& ids, usize placed) {
+    VDZ_ASSERT(m.leader_place && placed <= 5 && (placed > 0 || !m.first_slot_leads));
+    OpenPlaces o;
+    o.open = 5 - placed;
+    if (m.first_slot_leads) {
+        o.row = {m.first_leads_choices[placed].data(), m.first_leads_count[placed]};
+        // The placed non-leading slots in card id order.
+        std::array<usize, 4> by_id = {1, 2, 3, 4};
+        for (usize i = 2; i < placed; ++i)
+            for (usize j = i; j > 1 && ids[by_id[j - 2]] > ids[by_id[j - 1]]; --j)
+                std::swap(by_id[j - 2], by_id[j - 1]);
+        const i64 leader = (m.leader_weight_e6 + m.leader_place_e6) * values[0];
+        for (usize c = 0; c < o.row.size(); ++c) {
+            i64 fixed = leader;
+            usize next = 0;
+            for (usize place = 1; place <= 4; ++place)
+                if (!((o.row[c].open_places >> (place - 1)) & 1u))
+                    fixed += m.place_e6[place] * values[by_id[next++]];
+            o.fixed[c] = fixed;
         }
-        top = std::max(top, total);
+        return o;
+    }
+    o.row = {m.largest_leads_choices[placed].data(), m.largest_leads_count[placed]};
+    for (usize c = 0; c < o.row.size(); ++c) {
+        i64 fixed = 0;
+        for (usize k = 0; k < placed; ++k)
+            fixed += o.row[c].slot_weights[k] * values[k];
+        o.fixed[c] = fixed;
+    }
+    return o;
+}
+
+// The open values, at most `cap` each and summing to at most `sum`, add
+// most where the highest weight takes as much as it may, then the next:
+// moving value from a lower weight to a higher one never lowers the total.
+// So `full` of them take `cap` and the next what is left.
+i64 open_places_multiplier_e6(const BoundModel& m, const OpenPlaces& o, u8 cap, u32 sum) {
+    const usize full = cap == 0 ? 0 : std::min<usize>(o.open, sum / cap);
+    // Below `cap` (none where it is 0).
+    const i64 left = cap != 0 && full < o.open ? i64{sum} - i64{cap} * static_cast<i64>(full) : 0;
+    i64 top = 0;
+    for (usize c = 0; c < o.row.size(); ++c) {
+        const OpenChoice& choice = o.row[c];
+        const i64 rest = full < o.open ? left * choice.open_weights[full] : 0;
+        top = std::max(top, o.fixed[c] + cap * choice.open_sums[full] + rest);
     }
     return m.skill_base + top;
 }
 
-// The live score of a deck of power `p` at most, with skill sum `skill` and
-// largest skill `best` at most, rounded up and saturated rather than
-// wrapped: a live score never exceeds i32's range.
-// `cap`, when given, is a further bound of the multiplier.
-u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i64 cap) {
-    // Coefficients far beyond any song's could overflow the multiplier.
-    if (!m.live_score_in_range) return INT32_MAX;
-    const i64 multiplier = std::min(skill_multiplier_e6(m, skill, best, lead), cap);
+// Under a specific order, the multiplier of a deck whose first `placed`
+// slots hold cards of ids `ids`, the others open, each slot's value at most
+// its entry of `values`: the open ones at most their largest each and
+// their sum together. Where the first slot leads and is not placed, or
+// without a specific order, the slot-by-slot bound above; also where the
+// largest value leads and one slot at most is open, which that bound
+// pairs with the same places.
+i64 id_places_multiplier_e6(const BoundModel& m, const std::array<u8, 5>& values,
+                            const std::array<u16, 5>& ids, usize placed) {
+    if (!m.leader_place || !m.live_score_in_range ||
+        (m.first_slot_leads ? placed == 0 : placed >= 4))
+        return slot_places_multiplier_e6(m, values);
+    u8 cap = 0;
+    u32 sum = 0;
+    for (usize k = placed; k < 5; ++k) {
+        cap = std::max(cap, values[k]);
+        sum += values[k];
+    }
+    return open_places_multiplier_e6(m, open_places(m, values, ids, placed), cap, sum);
+}
+
+namespace {
+
+// The live score of a deck of power `p` at most whose multiplier is at most
+// `multiplier`, rounded up and saturated rather than wrapped; it grows with
+// the multiplier.
+u32 live_score_of(u32 p, i64 multiplier) {
     // In 64 bits where they suffice (always, for real powers and weights).
     i64 raw = 0, live_bound = 0;
     if (!__builtin_mul_overflow(4 * i64{p}, multiplier, &raw)) {
@@ -295,20 +383,16 @@ u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i6
     return static_cast<u32>(std::clamp<i64>(live_bound, 0, INT32_MAX));
 }
 
-// The bound key of a deck with power sum `power`, skill sum `skill`,
-// largest skill `best`, leader's skill `lead` and event bonus `bonus_bound_e3` (thousandths of a
-// percent) at most.
-u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
-              i64 multiplier_cap) {
+// The power the key reads: with the honor power, under the cap.
+u32 key_power(const BoundModel& m, u32 power) {
     u32 p = power + m.power_extra;
     if (m.power_cap) p = std::min(p, *m.power_cap);
-    if (m.target == Target::MYSEKAI) {
-        // The margin covers the rounding of the evaluator's own bonus sum.
-        const double b = static_cast<double>(bonus_bound_e3) / 1000.0 + 0.001;
-        const double steps = static_cast<double>(p / 45000 + 10);
-        return saturating_cast<u32>((b + 100.0) * steps * 500.0 / 1000.0);
-    }
-    const u32 live = live_score_bound(m, p, skill, best, lead, multiplier_cap);
+    return p;
+}
+
+// The key of a deck of live score `live` at most (not under the mysekai
+// target); it grows with the live score.
+u64 key_of_live(const BoundModel& m, u32 live, u64 bonus_bound_e3) {
     if (m.target == Target::BONUS) {
         // Twice the bonus, rounded: the key's half-percent steps, rounded up.
         const u64 steps = (bonus_bound_e3 + 499) / 500;
@@ -316,6 +400,47 @@ u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 b
     }
     const u32 high = m.event_points_ranked ? 12000 + 120 * (live / 20000) : live;
     return (u64{high} << 32) | live;
+}
+
+}  // namespace
+
+// The live score of a deck of power `p` at most, with skill sum `skill` and
+// largest skill `best` at most, rounded up and saturated rather than
+// wrapped: a live score never exceeds i32's range.
+// `cap`, when given, is a further bound of the multiplier.
+u32 live_score_bound(const BoundModel& m, u32 p, u32 skill, u8 best, u8 lead, i64 cap) {
+    // Coefficients far beyond any song's could overflow the multiplier.
+    if (!m.live_score_in_range) return INT32_MAX;
+    return live_score_of(p, std::min(skill_multiplier_e6(m, skill, best, lead), cap));
+}
+
+// The bound key of a deck with power sum `power`, skill sum `skill`,
+// largest skill `best`, leader's skill `lead` and event bonus `bonus_bound_e3` (thousandths of a
+// percent) at most.
+u64 bound_key(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead, u64 bonus_bound_e3,
+              i64 multiplier_cap) {
+    const u32 p = key_power(m, power);
+    if (m.target == Target::MYSEKAI) {
+        // The margin covers the rounding of the evaluator's own bonus sum.
+        const double b = static_cast<double>(bonus_bound_e3) / 1000.0 + 0.001;
+        const double steps = static_cast<double>(p / 45000 + 10);
+        return saturating_cast<u32>((b + 100.0) * steps * 500.0 / 1000.0);
+    }
+    return key_of_live(m, live_score_bound(m, p, skill, best, lead, multiplier_cap),
+                       bonus_bound_e3);
+}
+
+// The key grows with the multiplier, so where the cap alone keys `worst` at
+// most, so does the smaller multiplier `bound_key` takes, whose sums part
+// need not be found.
+bool bound_key_above(const BoundModel& m, u32 power, u32 skill, u8 best, u8 lead,
+                     u64 bonus_bound_e3, i64 multiplier_cap, u64 worst) {
+    if (multiplier_cap != INT64_MAX && m.live_score_in_range && m.target != Target::MYSEKAI &&
+        key_of_live(m, live_score_of(key_power(m, power), multiplier_cap), bonus_bound_e3) <=
+            worst) {
+        return false;
+    }
+    return bound_key(m, power, skill, best, lead, bonus_bound_e3, multiplier_cap) > worst;
 }
 
 }  // namespace vdz::challenge_key

@@ -4,7 +4,6 @@
 // over the positions that cannot have it instead of testing each.
 #pragma once
 
-#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -45,27 +44,5 @@ u32 NextAtLeast::first_reaching(usize from, Reaches&& reaches) const {
     }
     return low == distinct_.size() ? size_ : next_[low][from];
 }
-
-// Along the same kind of list, the least of a second value over the
-// positions at or after a given one whose small value is at least a given
-// one: what the cheapest card reaching a size costs from a position on.
-class LeastWhereAtLeast {
-  public:
-    static constexpr u64 NONE = ~u64{0};  // no position reaches the size
-
-    LeastWhereAtLeast(std::span<const u8> values, std::span<const u64> costs);
-
-    // The least cost over positions p >= `from` whose value is at least
-    // `at_least`; NONE when there is none. `from` may be the length.
-    u64 least(usize from, u64 at_least) const {
-        const auto k = std::lower_bound(distinct_.begin(), distinct_.end(), at_least);
-        return k == distinct_.end() ? NONE
-                                    : least_[static_cast<usize>(k - distinct_.begin())][from];
-    }
-
-  private:
-    std::vector<u64> distinct_;            // ascending
-    std::vector<std::vector<u64>> least_;  // [k][p]: over q >= p of value >= distinct_[k]
-};
 
 }  // namespace vdz

@@ -18,22 +18,24 @@
 //   ceiling given the placed cards (`SkillCeilings`). The leader is slot 0
 //   where slot 0 leads, else the largest value. A final-chapter deck is
 //   valued under each card that may lead it: under its leader's character's
-//   one card, which the plan places in slot 0, or under any card where the
-//   request names none. The key, floor(10 x score up
+//   one card, which the plan places in slot 0, under each card of that
+//   character where characters repeat (the largest value of those leads),
+//   or under any card where the request names none. The key, floor(10 x score up
 //   + 1e-6), is at most that sum: resolved values are multiples of a quarter,
 //   so 10 x score up is a multiple of a half and the 1e-6 never lifts it to
 //   the next whole number.
 // - power, minimised under a score-up lower bound: a deck the lower bound
 //   admits has 8 x leader + 2 x sum of its ceilings at least `need_x10_`
-//   (the least such value `skill_cuts` lets through). Were every open free
-//   card's ceiling below some t, the leader and sum would be at most what
-//   the placed cards give plus t per open card; the least t that can still
-//   reach the need (`needed_free_ceiling`) is what the strongest open card
-//   has at least. So with only free slots open, the deck's power is at
-//   least the placed power, the least power of a free card from the node's
-//   position on whose ceiling reaches t, and the least sum of the other open
-//   cards there: a walk that takes the weakest cards first learns that a
-//   deck of weak cards needs a strong one before it has placed them all.
+//   (the least such value `skill_cuts` lets through). With only free slots
+//   open, rank the deck's f open cards by ceiling, c_1 >= ... >= c_f. Were
+//   c_i below some t, the i - 1 above it would give at most the best i - 1
+//   ceilings from the node's position on and the rest less than t each; the
+//   least t that can still reach the need (`needed_free_ceiling`) is one
+//   that c_1 .. c_i all reach. So the deck's power is at least the placed
+//   power, the least sum of i free cards from the position on whose
+//   ceilings reach t, and the least sum of f - i other open cards there,
+//   for each i: a walk that takes the weakest cards first learns that a
+//   deck of weak cards needs strong ones before it has placed them all.
 // A bound that cannot beat the worst kept key cuts, ties included: the keys
 // listed stay the same.
 #include "search/kernels/power_skill_search.h"
@@ -52,6 +54,7 @@
 #include "search/bounds/top_sums.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
+#include "search/kernels/free_ceilings.h"
 #include "search/kernels/next_at_least.h"
 
 namespace vdz {
@@ -208,6 +211,8 @@ struct Placed {
     u64 power = 0;        // placed powers at their bound for `shape`
     u64 skill_sum = 0;    // placed skill ceilings
     u64 skill_top = 0;    // the largest of them
+    u64 leader_top = 0;   // the largest of those of cards that may lead
+    u64 drop = 0;         // how far below its ceiling any free reading skill lies
     u64 skill_first = 0;  // slot 0's
 };
 
@@ -233,7 +238,8 @@ class Walk {
           minimised_(candidate_order_reversed(context)),
           skill_key_(context.target == Target::SKILL),
           skill_bounded_(skill_key_ || context.multi_live_score_up_lower_bound.has_value()),
-          need_x10_(minimised_ && !skill_key_ ? least_admitted_x10(context) : std::nullopt),
+          lower_x10_(least_admitted_x10(context)),
+          need_x10_(minimised_ && !skill_key_ ? lower_x10_ : std::nullopt),
           first_leads_(first_slot_leads(context) && (!context.final_chapter || plan.leader_first)),
           final_leader_(final_leader_character(pool, context)) {
         if (skill_bounded_) {
@@ -246,12 +252,25 @@ class Walk {
             for (const u32 i : plan.free_options)
                 free_ceilings.push_back(ceilings_->of(list[i]));
             free_ceilings_.emplace(free_ceilings);
+            std::vector<u16> free_cards;
+            for (const u32 i : plan.free_options)
+                free_cards.push_back(list[i]);
+            free_.emplace(pool, free_cards, *ceilings_, !repeats_characters(context));
+            leader_by_character_ = context.final_chapter && final_leader_ && !plan.leader_first;
+            if (leader_by_character_) {
+                free_leaders_.assign(free_ceilings.size() + 1, 0);
+                for (usize k = free_ceilings.size(); k-- > 0;)
+                    free_leaders_[k] =
+                        std::max(free_leaders_[k + 1],
+                                 may_lead(list[plan.free_options[k]]) ? free_ceilings[k] : u8{0});
+            }
         }
     }
 
     // The least 8 x leader + 2 x sum of ceilings that the score-up lower
-    // bound admits, where it can shape a minimised power bound; none
-    // without a lower bound or where any value passes.
+    // bound admits: x with x / 10 + 1e-6 at least the bound, which every
+    // admitted deck's x reaches (its score up + 1e-9 does); none without a
+    // lower bound or where any value passes.
     static std::optional<u64> least_admitted_x10(const SearchContext& context) {
         const auto& lower = context.multi_live_score_up_lower_bound;
         if (!lower || !(*lower > 0.0)) return std::nullopt;
@@ -285,20 +304,26 @@ class Walk {
     DeckSlots deck_{};
     bool stop_ = false;  // the deadline has passed; never cleared
     bool minimised_;
-    bool skill_key_;               // the key is the skill key
-    bool skill_bounded_;           // the skill bound is read: the key or a lower bound
-    std::optional<u64> need_x10_;  // see `least_admitted_x10`
+    bool skill_key_;                // the key is the skill key
+    bool skill_bounded_;            // the skill bound is read: the key or a lower bound
+    std::optional<u64> lower_x10_;  // see `least_admitted_x10`
+    std::optional<u64> need_x10_;   // `lower_x10_` where power is minimised
     bool first_leads_;
     std::optional<u8> final_leader_;  // the final chapter's leader's character
+    // Where a final-chapter deck is led by its leader's character's card
+    // but not always from slot 0, the skill bound's leader is the best
+    // ceiling of such a card, placed or free: `free_leaders_[j]` is the
+    // largest from free position j on.
+    bool leader_by_character_ = false;
+    std::vector<u8> free_leaders_;
     std::optional<SkillCeilings> ceilings_;
     std::optional<PlanValues> skill_;
     // Jumps over the free positions by their cards' ceilings.
     std::optional<NextAtLeast> free_ceilings_;
     // Power bounds per deck shape left, built when first needed.
     std::array<std::unique_ptr<PlanValues>, 512> power_{};
-    // Per deck shape left, the least power of a free card reaching a skill
-    // ceiling from a position on; read with `need_x10_`.
-    std::array<std::unique_ptr<LeastWhereAtLeast>, 512> strong_power_{};
+    // The free cards' ceilings, their sums and least powers by ceiling.
+    std::optional<FreeCeilings> free_;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     std::array<NodeBound, 6> entered_{};  // the bound of each node above the deck
 #endif
@@ -314,35 +339,51 @@ class Walk {
         return *values;
     }
 
-    const LeastWhereAtLeast& strong_power(DeckShapeLeft shape) {
-        auto& least = strong_power_[shape.code()];
-        if (!least) {
-            std::vector<u8> ceilings;
-            std::vector<u64> powers;
-            for (const u32 i : plan_.free_options) {
-                ceilings.push_back(ceilings_->of(list_[i]));
-                powers.push_back(shape_power_bound(pool_, list_[i], shape, true));
-            }
-            least = std::make_unique<LeastWhereAtLeast>(ceilings, powers);
-        }
-        return *least;
-    }
-
-    // The least ceiling the strongest of `free_open` open free cards needs
-    // for a deck to reach `need_x10_`, with no fixed slot open: the least t
-    // at which the skill bound with every open card's ceiling at t reaches it.
-    u64 needed_free_ceiling(const Placed& p, usize free_open) const {
-        const u64 need = *need_x10_, placed = 2 * p.skill_sum, f = free_open;
-        // The least c with base + per x c >= need.
+    // The least ceiling c_i of `free_open` open free cards ranked by ceiling
+    // (i from 1) needs for a deck to reach `need_x10_`, with no fixed slot
+    // open: the least t at which the skill bound reaches it with c_i and
+    // those below it at t and those above at the best ceilings from
+    // `free_from` on.
+    u64 needed_free_ceiling(const Placed& p, usize free_from, usize free_open, usize i) const {
+        const u64 need = *need_x10_, placed = 2 * p.skill_sum, at_t = 2 * (free_open - i + 1);
+        // The least t with base + per x t >= need.
         const auto least = [&](u64 base, u64 per) {
             return base >= need ? 0 : (need - base + per - 1) / per;
         };
-        if (first_leads_ && p.count > 0) return least(8 * p.skill_first + placed, 2 * f);
-        // Up to the placed cards' top the leader is placed; above it, the
-        // open card is.
-        const u64 led_by_placed = least(8 * p.skill_top + placed, 2 * f);
+        const bool placed_leads = first_leads_ && p.count > 0;
+        if (i > 1) {
+            const u64 leader = placed_leads
+                                   ? p.skill_first
+                                   : std::max(p.skill_top, free_->best_sum(free_from, 1, p.drop));
+            return least(8 * leader + placed + 2 * free_->best_sum(free_from, i - 1, p.drop), at_t);
+        }
+        if (placed_leads) return least(8 * p.skill_first + placed, at_t);
+        // Up to the placed cards' top the leader is placed; above it, c_1 is.
+        const u64 led_by_placed = least(8 * p.skill_top + placed, at_t);
         if (led_by_placed <= p.skill_top) return led_by_placed;
-        return least(placed, 8 + 2 * f);
+        return least(placed, 8 + at_t);
+    }
+
+    // The least power the open free cards of a deck under the node can
+    // have, at least `plain`, with `need_x10_` and only free slots open;
+    // none where no deck there reaches the need.
+    std::optional<u64> strong_free_power(const Placed& p, usize free_from, usize free_open,
+                                         u64 plain) {
+        const TopSums& all = power_values(p.shape).free;
+        u64 least = plain;
+        // t falls as i grows: the first i that needs nothing ends the scan.
+        for (usize i = 1; i <= free_open; ++i) {
+            const u64 t = needed_free_ceiling(p, free_from, free_open, i);
+            if (t == 0) break;
+            const u64 strong = free_->least_reaching(free_from, i, t, p.drop, p.shape);
+            if (strong >= TopSums::NONE) return std::nullopt;
+            least = std::max(least, strong + all.at(free_from, free_open - i));
+        }
+        return least;
+    }
+
+    bool may_lead(u16 card) const {
+        return !leader_by_character_ || pool_.character_id(card) == *final_leader_;
     }
 
     Placed placed_part(usize count) {
@@ -360,6 +401,7 @@ class Walk {
             for (usize s = 0; s < count; ++s) {
                 p.skill_sum += ceilings[s];
                 p.skill_top = std::max<u64>(p.skill_top, ceilings[s]);
+                if (may_lead(deck_[s])) p.leader_top = std::max<u64>(p.leader_top, ceilings[s]);
             }
             p.skill_first = ceilings[0];
         }
@@ -367,11 +409,13 @@ class Walk {
     }
 
     // The placed cards and `card` as the parent's bounds read them: its
-    // shape and ceilings, which a further card only narrows (a shape loses
-    // sharings, a ceiling sees fewer open slots), so the child's bounds are
-    // at most these. A cheap test before the child's own.
+    // shape, and its ceiling as it joins the placed cards, which a further
+    // card only narrows (a shape loses sharings, a ceiling sees fewer open
+    // slots), so the child's bounds are at most these. A cheap test before
+    // the child's own.
     Placed widened(const Placed& p, u16 card) const {
-        Placed next = skill_bounded_ ? with_ceiling(p, ceilings_->of(card)) : p;
+        Placed next =
+            skill_bounded_ ? with_ceiling(p, ceilings_->joining(card, {deck_.data(), p.count})) : p;
         if (!skill_bounded_) ++next.count;
         if (!skill_key_) next.power += shape_power_bound(pool_, card, p.shape, minimised_);
         return next;
@@ -383,6 +427,7 @@ class Walk {
         ++next.count;
         next.skill_sum += ceiling;
         next.skill_top = std::max(next.skill_top, ceiling);
+        next.leader_top = std::max(next.leader_top, ceiling);
         if (p.count == 0) next.skill_first = ceiling;
         return next;
     }
@@ -395,38 +440,53 @@ class Walk {
     // would all be cut by the widened test. The test that ends the scan is
     // monotone along the positions as well, so leaping to the returned one
     // asks it where the scan would have ended anyway.
-    usize first_skill_reach(const Placed& p, usize j) const {
+    // Where the lower bound shapes a minimised power bound, the test is the
+    // whole bound with the card at the least power of any free card from j
+    // on: a larger ceiling only lowers what the lower bound asks of the
+    // other open cards, and a later position only raises both powers.
+    usize first_skill_reach(const Placed& p, usize j) {
         if (!free_ceilings_) return j;
+        const u64 least_power = need_x10_ ? power_values(p.shape).free.at(j, 1) : 0;
         const auto reaches = [&](u64 ceiling) {
-            return !skill_cuts(skill_bound(with_ceiling(p, ceiling), j + 1));
+            Placed next = with_ceiling(p, ceiling);
+            if (!need_x10_) return !skill_cuts(skill_bound(next, j + 1));
+            next.power += least_power;
+            return !cannot_enter(bound(next, j + 1));
         };
         if (reaches(ceilings_->of(list_[plan_.free_options[j]]))) return j;
         const usize to = free_ceilings_->first_reaching(j, reaches);
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
-        for (usize k = j; k < to; ++k)
-            VDZ_ASSERT(skill_cuts(skill_bound(widened(p, list_[plan_.free_options[k]]), k + 1)));
+        for (usize k = j; k < to; ++k) {
+            const Placed next = widened(p, list_[plan_.free_options[k]]);
+            VDZ_ASSERT(need_x10_ ? cannot_enter(bound(next, k + 1))
+                                 : skill_cuts(skill_bound(next, k + 1)));
+        }
 #endif
         return to;
     }
 
     // The bounds of every deck holding the placed cards whose free slots
-    // take positions `free_from` and later of the free list.
-    NodeBound bound(const Placed& p, usize free_from) {
+    // take positions `free_from` and later of the free list; `strong` adds
+    // what the score-up lower bound asks of the free cards' power.
+    NodeBound bound(const Placed& p, usize free_from, bool strong = true) {
         const usize fixed_open = p.count < plan_.fixed ? plan_.fixed - p.count : 0;
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
         NodeBound b;
-        if (skill_bounded_) b.skill_x10 = skill_bound(p, free_from);
+        if (skill_bounded_) {
+            b.skill_x10 = skill_bound(p, free_from);
+            // Cut on skill alone: the power part cannot let it through.
+            if (skill_cuts(b.skill_x10)) return b;
+        }
         if (!skill_key_) {
             const PlanValues& v = power_values(p.shape);
             u64 cards = p.power + v.fixed_rest[rest] + v.free.at(free_from, free_open);
-            if (need_x10_ && fixed_open == 0 && free_open > 0) {
-                if (const u64 t = needed_free_ceiling(p, free_open); t > 0) {
-                    const u64 strong = strong_power(p.shape).least(free_from, t);
-                    // No free card reaches it: the skill bound cuts already.
-                    if (strong == LeastWhereAtLeast::NONE) return b;
-                    cards = std::max(cards, p.power + strong + v.free.at(free_from, free_open - 1));
-                }
+            if (strong && need_x10_ && fixed_open == 0 && free_open > 0) {
+                const auto least = strong_free_power(p, free_from, free_open, cards - p.power);
+                // No deck under the node is admitted: a skill bound of
+                // nothing says so.
+                if (!least) return NodeBound{};
+                cards = p.power + *least;
             }
             i64 power = context_.honor_power + static_cast<i64>(cards);
             power = std::max<i64>(power, 0);
@@ -436,17 +496,40 @@ class Walk {
         return b;
     }
 
+    // The first free position from `free_from` on at which the node's bound
+    // cuts, or the list's length: the bound only grows along the positions
+    // (the least sums over fewer of them only grow, and with too few cards
+    // left they are out of reach), so every later one cuts as well. The
+    // positions before it are tested by the bound without the lower bound's
+    // part, as cheap as a node without one.
+    usize first_cut(const Placed& p, usize free_from) {
+        usize low = free_from, high = plan_.free_options.size();
+        while (low < high) {
+            const usize mid = low + (high - low) / 2;
+            if (cannot_enter(bound(p, mid))) {
+                high = mid;
+            } else {
+                low = mid + 1;
+            }
+        }
+        return low;
+    }
+
     // The skill part of `bound`.
     u64 skill_bound(const Placed& p, usize free_from) const {
         const usize fixed_open = p.count < plan_.fixed ? plan_.fixed - p.count : 0;
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
-        const u64 free_top = free_open > 0 ? skill_->free.at(free_from, 1) : 0;
+        const u64 free_top = free_open > 0 ? free_->best_sum(free_from, 1, p.drop) : 0;
         const u64 sum =
-            p.skill_sum + skill_->fixed_rest[rest] + skill_->free.at(free_from, free_open);
+            p.skill_sum + skill_->fixed_rest[rest] + free_->best_sum(free_from, free_open, p.drop);
         u64 leader = 0;
         if (!first_leads_) {
-            leader = std::max({p.skill_top, skill_->fixed_top[rest], free_top});
+            const u64 free_leader = free_open == 0         ? 0
+                                    : leader_by_character_ ? free_leaders_[free_from]
+                                                           : free_top;
+            const u64 placed_leader = leader_by_character_ ? p.leader_top : p.skill_top;
+            leader = std::max({placed_leader, skill_->fixed_top[rest], free_leader});
         } else if (p.count > 0) {
             leader = p.skill_first;
         } else {
@@ -469,11 +552,7 @@ class Walk {
     // grows: the bound misses the score-up lower bound, or it is the key
     // and cannot beat the list.
     bool skill_cuts(u64 skill_x10) const {
-        if (context_.multi_live_score_up_lower_bound &&
-            static_cast<double>(skill_x10) / 10.0 + 1e-6 <
-                *context_.multi_live_score_up_lower_bound) {
-            return true;
-        }
+        if (lower_x10_ && skill_x10 < *lower_x10_) return true;
         return skill_key_ && best_.full() && skill_x10 <= best_.last().score;
     }
 
@@ -502,8 +581,8 @@ class Walk {
     void leaf();
     void visit(usize depth, usize free_from, const Placed& placed);
     // Places the card of list position i at slot `depth` and visits the
-    // child unless its bound cuts it.
-    void enter(usize depth, u32 i, usize free_from);
+    // child unless its bound, with the parent's `drop`, cuts it.
+    void enter(usize depth, u32 i, usize free_from, u64 drop);
 };
 
 void Walk::leaf() {
@@ -535,14 +614,20 @@ void Walk::leaf() {
     best_.record({*key, deck});
 }
 
-void Walk::enter(usize depth, u32 i, usize free_from) {
+void Walk::enter(usize depth, u32 i, usize free_from, u64 drop) {
     deck_[depth] = list_[i];
-    const Placed child = placed_part(depth + 1);
+    // The parent's drop holds for the child too (a placed card reads no
+    // more than an open slot); the child's own, found only once it is
+    // entered, is at least that.
+    Placed child = placed_part(depth + 1);
+    child.drop = drop;
     const NodeBound b = bound(child, free_from);
     if (cannot_enter(b)) return;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     entered_[depth + 1] = b;
 #endif
+    if (skill_bounded_ && depth + 1 < 5)
+        child.drop = ceilings_->reading_drop({deck_.data(), depth + 1});
     used_[i] = 1;
     visit(depth + 1, free_from, child);
     used_[i] = 0;
@@ -558,7 +643,7 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     if (depth < plan_.fixed) {
         for (const u32 i : plan_.fixed_options[depth]) {
             if (used_[i] || !admissible(depth, list_[i])) continue;
-            enter(depth, i, 0);
+            enter(depth, i, 0, placed.drop);
             if (stop_) return;
         }
         return;
@@ -566,8 +651,9 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     // 3. A free slot takes ascending free positions; it stops where no deck
     // from a position on can enter.
     const std::vector<u32>& options = plan_.free_options;
-    for (usize j = free_from; j < options.size(); ++j) {
-        if (cannot_enter(bound(placed, j))) break;
+    const usize end = need_x10_ ? first_cut(placed, free_from) : options.size();
+    for (usize j = free_from; j < end; ++j) {
+        if (cannot_enter(bound(placed, j, false))) break;
         // A leap lands on a position whose test above it asks first.
         if (const usize to = first_skill_reach(placed, j); to != j) {
             j = to - 1;
@@ -575,8 +661,8 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
         }
         const u32 i = options[j];
         if (used_[i] || !admissible(depth, list_[i])) continue;
-        if (cannot_enter(bound(widened(placed, list_[i]), j + 1))) continue;
-        enter(depth, i, j + 1);
+        if (cannot_enter(bound(widened(placed, list_[i]), j + 1, false))) continue;
+        enter(depth, i, j + 1, placed.drop);
         if (stop_) return;
     }
 }

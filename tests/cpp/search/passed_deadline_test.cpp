@@ -120,29 +120,30 @@ const std::vector<std::pair<const char*, std::function<Road()>>> ROADS = {
      }},
     {"power and skill search",
      [] {
-         // A fixed card of skill 100, twelve strong cards of skill 0, then
-         // thirteen weaker reference skills (rate 100, cap 100) under the
-         // "min" strategy. A deck with a card of skill 0 stays under the
-         // bound of 150, but the search's bound, which takes a reference
-         // skill's best share, cannot tell while it holds one such card:
-         // every deck with one is refused before the first of references
-         // only.
+         // A fixed card of skill 100 in the first unit, twenty-four strong
+         // cards of skill 0 in another, then twenty-six weaker cards of the
+         // first unit whose unit-count skill gives 100 with five of its
+         // cards and nothing with fewer. A deck with a strong card stays at
+         // 100, under the bound of 120, but the search's bound, which
+         // counts an open slot's card at its best, cannot tell while a slot
+         // is open: every deck with one is refused before the first of the
+         // first unit only.
          Road r;
          r.cards.push_back(plain_card(100, 26, 1000, 100));
-         for (u16 i = 0; i < 25; ++i) {
-             TestCard c =
-                 plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i), 30000 - 100 * i, 0);
-             if (i >= 12) {
-                 c.skill.has_ref = true;
-                 c.skill.ref = {100, 100};
+         for (u16 i = 0; i < 50; ++i) {
+             TestCard c = plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i % 25),
+                                     30000 - 100 * i, 0, 0, 0x02);
+             if (i >= 24) {
+                 c.units = 0x01;
+                 c.skill.has_unit_count = true;
+                 c.skill.unit_count = {0, 0, 0, 0, 0, 100};
                  c.skill_value = 100;
              }
              r.cards.push_back(c);
          }
          r.context.target = Target::POWER;
          r.context.fixed_cards = {100};
-         r.context.skill_reference_choose_strategy = SkillReferenceChooseStrategy::MIN;
-         r.context.multi_live_score_up_lower_bound = 150.0;
+         r.context.multi_live_score_up_lower_bound = 120.0;
          return r;
      }},
     {"single-best challenge search", [] { return challenge(1); }},

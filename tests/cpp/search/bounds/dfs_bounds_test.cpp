@@ -248,6 +248,15 @@ usize check_last_card_bounds(std::mt19937& rng, const CardPool& pool, const Sear
         const u64 best = best_completion(pool, context, deck, 4, row);
         EXPECT_GE(last_card_units_bound(m, units, sums, deck, row, extra, ~u64{0}), best)
             << "round " << round << " row " << row;
+        // By mask and character, the placed characters left out: a bound
+        // where nothing passes, and no cut just below the best completion.
+        EXPECT_GE(last_card_characters_bound(m, units, sums, deck, used, row, extra, ~u64{0}), best)
+            << "round " << round << " row " << row;
+        if (best != 0) {
+            EXPECT_GT(last_card_characters_bound(m, units, sums, deck, used, row, extra, best - 1),
+                      best - 1)
+                << "round " << round << " row " << row;
+        }
         EXPECT_GE(position_bound(m, sums, row, 1, extra), best)
             << "round " << round << " row " << row;
         if (row == pool.count()) break;

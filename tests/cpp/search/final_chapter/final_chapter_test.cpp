@@ -224,6 +224,59 @@ TEST(FinalChapterSearch, PowerTiedToBonusEqualsBruteForce) {
     }
 }
 
+TEST(FinalChapterSearch, SkillTradedForPowerEqualsBruteForce) {
+    // Grown cards of two kinds per character: strong ones of the larger
+    // bonus and a small skill, and weaker ones of the largest skills, some
+    // limited, each with copies that tie decks. The tied bound at a set's
+    // rate takes each group's best scalar with its best skill, of
+    // different cards; its frontier search keeps each card's skill with
+    // its power and bonus and cuts most sets and children here (in debug
+    // builds every deck reached checks that it would have been found).
+    std::mt19937 rng(37);
+    u64 cuts = 0;
+    for (const FinalSetup& setup : {SETUPS[4], SETUPS[3], SETUPS[0], SETUPS[2]}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(testing::Message() << setup.name << ", round " << round);
+            std::vector<test::TestCard> cards;
+            u16 id = 100;
+            for (u8 character = 1; character <= 6; ++character)
+                for (const bool strong : {true, false}) {
+                    if (rng() % 4 == 0) continue;
+                    test::TestCard card =
+                        test::random_final_card(rng, id++, character, static_cast<u8>(rng() % 3));
+                    const u32 power = strong ? 33000 + rng() % 3000 : 25000 + rng() % 3000;
+                    const u32 unit = rng() % 2000, attr = rng() % 2000;
+                    for (usize k = 0; k < card.unit_values.size(); ++k)
+                        card.unit_values[k] = power + (k & 2 ? unit : 0) + (k & 1 ? attr : 0);
+                    card.power =
+                        *std::max_element(card.unit_values.begin(), card.unit_values.end());
+                    card.base_x10 = strong ? 400 : 350;
+                    card.limited_x10 = !strong && rng() % 4 == 0 ? 200 : 0;
+                    card.skill = {};
+                    card.skill_value = card.skill.plain_value =
+                        static_cast<u8>(strong ? 70 + 5 * (rng() % 9) : 120 + 5 * (rng() % 5));
+                    cards.push_back(card);
+                    for (u32 copies = rng() % 3; copies-- > 0;) {
+                        cards.push_back(card);
+                        cards.back().card_id = id++;
+                    }
+                }
+            SearchContext context = test::final_context(setup, rng, 6);
+            const CardPool pool = test::make_pool(cards, context);
+            for (const std::optional<u8> character : {std::optional<u8>{1}, std::optional<u8>{}}) {
+                const u64 limit = 1 + rng() % 12;
+                const auto result =
+                    search_final_chapter(pool, context, limit, 0, character, steady_search_clock());
+                EXPECT_EQ(
+                    keys_of(result.decks),
+                    first(test::brute_force_keys(pool, context, character.value_or(0)), limit));
+                cuts += result.counters.frontier_cuts;
+            }
+        }
+    }
+    EXPECT_GT(cuts, 0u);
+}
+
 TEST(FinalChapterSearch, MysekaiPowerStepsTradedForBonusEqualBruteForce) {
     // The mysekai key moves with the bonus and the power's step. Limited
     // cards bring bonus and little power, the others power near the steps'

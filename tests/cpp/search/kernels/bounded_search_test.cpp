@@ -13,6 +13,7 @@
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
 #include "search/kernels/challenge_fixture.h"
+#include "search/kernels/challenge_key_bound.h"
 #include "search/kernels/challenge_search.h"
 #include "search/search_entry.h"
 #include "test_pool.h"
@@ -115,6 +116,117 @@ TEST(BoundedSearch, KeepsWhatTheEnumerationKeepsOnEverySkillKind) {
         expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);
+}
+
+// Under a specific order the places of the cards still to come follow their
+// card ids (where the first slot leads) or their slots (where the largest
+// value leads): pools of copies of few cards, their ids shuffled against
+// their strength, so that many decks tie and the ids decide the places.
+TEST(BoundedSearch, SpecificOrdersOverCopiesOfFewCards) {
+    std::mt19937 rng(41);
+    u64 bounded_evaluations = 0, all_evaluations = 0;
+    for (int round = 0; round < 120; ++round) {
+        std::vector<TestCard> kinds;
+        for (usize k = 0; k < 2 + rng() % 3; ++k)
+            kinds.push_back(test::random_challenge_card(rng, 0));
+        const usize n = 7 + rng() % 6;
+        std::vector<u16> ids(n);
+        for (usize i = 0; i < n; ++i)
+            ids[i] = static_cast<u16>(1 + i);
+        std::shuffle(ids.begin(), ids.end(), rng);
+        std::vector<TestCard> cards;
+        for (usize i = 0; i < n; ++i) {
+            TestCard c = kinds[rng() % kinds.size()];
+            c.card_id = ids[i];
+            cards.push_back(c);
+        }
+        SearchContext context = test::random_challenge_context(rng);
+        context.target = Target::SCORE;
+        context.final_chapter = false;
+        test::random_specific_order(rng, context);
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 6;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+    }
+    EXPECT_LT(bounded_evaluations, all_evaluations / 2);
+}
+
+// The multiplier of the open places bounds every deck that completes the
+// placed cards with open values of at most the cap each and at most the
+// sum together, of any ids the placed cards do not hold: the deck's own
+// multiplier, its leader and places found as the evaluator finds them (the
+// first slot, or the largest value, ties to the smaller id). And it is no
+// looser than pairing the values largest with highest as if any card could
+// take any place.
+TEST(BoundedSearch, OpenPlacesBoundEveryCompletion) {
+    std::mt19937 rng(43);
+    usize checked = 0;
+    for (int round = 0; round < 400; ++round) {
+        SearchContext context = test::random_challenge_context(rng);
+        context.target = Target::SCORE;
+        context.final_chapter = false;
+        test::random_specific_order(rng, context);
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 5; ++i)
+            cards.push_back(test::random_challenge_card(rng, static_cast<u16>(1 + i)));
+        const CardPool pool = test::make_pool(cards, context);
+        const challenge_key::BoundModel m =
+            challenge_key::bound_model(context, build_suffix_tables(pool, context));
+        if (!m.leader_place || !m.live_score_in_range) continue;
+        const usize placed = m.first_slot_leads ? 1 + rng() % 5 : rng() % 6;
+        std::array<u16, 30> ids{};
+        for (usize i = 0; i < ids.size(); ++i)
+            ids[i] = static_cast<u16>(1 + i);
+        std::shuffle(ids.begin(), ids.end(), rng);
+        std::array<u8, 5> values{};
+        std::array<u16, 5> deck_ids{};
+        for (usize s = 0; s < 5; ++s) {
+            // Ties are frequent: a fifth of the values are 50.
+            values[s] = static_cast<u8>(rng() % 5 == 0 ? 50 : rng() % 121);
+            deck_ids[s] = ids[s];
+        }
+        const u8 cap = static_cast<u8>(rng() % 5 == 0 ? 50 : rng() % 121);
+        const u32 sum = static_cast<u32>(rng() % (5 * 121));
+        const i64 bound = challenge_key::open_places_multiplier_e6(
+            m, challenge_key::open_places(m, values, deck_ids, placed), cap, sum);
+        std::array<u8, 5> at_cap = values;
+        for (usize s = placed; s < 5; ++s)
+            at_cap[s] = cap;
+        if (placed > 0 || !m.first_slot_leads) {
+            EXPECT_LE(bound, challenge_key::slot_places_multiplier_e6(m, at_cap));
+        }
+        SCOPED_TRACE(testing::Message() << "round " << round << " placed " << placed);
+        for (int deck = 0; deck < 40; ++deck) {
+            std::array<u8, 5> v = values;
+            std::array<u16, 5> id = deck_ids;
+            std::shuffle(ids.begin() + static_cast<std::ptrdiff_t>(placed), ids.end(), rng);
+            u32 left = sum;
+            for (usize s = placed; s < 5; ++s) {
+                const u32 most = std::min<u32>(cap, left);
+                v[s] = static_cast<u8>(rng() % 3 == 0 ? most : rng() % (most + 1));
+                left -= v[s];
+                id[s] = ids[s];
+            }
+            std::array<usize, 5> order = {0, 1, 2, 3, 4};
+            if (m.first_slot_leads) {
+                std::sort(order.begin() + 1, order.end(),
+                          [&](usize a, usize b) { return id[a] < id[b]; });
+            } else {
+                usize lead = 0;
+                for (usize s = 1; s < 5; ++s)
+                    if (v[s] > v[lead] || (v[s] == v[lead] && id[s] < id[lead])) lead = s;
+                std::swap(order[0], order[lead]);
+            }
+            i64 exact = m.skill_base + m.leader_weight_e6 * v[order[0]];
+            for (usize place = 0; place < 5; ++place)
+                exact += m.place_e6[place] * v[order[place]];
+            EXPECT_LE(exact, bound) << "deck " << deck;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 4000u);
 }
 
 // World Bloom events and the final chapter add to a deck's bonus what its

@@ -346,7 +346,8 @@ TEST(PowerSkillOracle, TopSumsEqualSortedSuffixes) {
                 u64 sum = 0;
                 for (usize r = 0; r <= 5; ++r) {
                     if (r > 0 && r <= sorted.size()) sum += sorted[r - 1];
-                    EXPECT_EQ(sums.at(i, r), sum) << i << " " << r;
+                    const u64 expected = smallest && r > sorted.size() ? TopSums::NONE : sum;
+                    EXPECT_EQ(sums.at(i, r), expected) << i << " " << r;
                 }
             }
         }
