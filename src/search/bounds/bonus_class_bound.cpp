@@ -17,9 +17,9 @@
 // many values of the merged list at or above it). The live score grows with
 // each of these, as every bound of the search uses. Where the bounds read a
 // specific order's slots, the placed cards' values meet their own slots'
-// weights and the free values, largest first, the free slots' weights, paired
-// largest first; and each free slot's card, of its draw's class from the
-// draw's first position on, brings to the slot coupling at most the best
+// weights and each draw's values, largest first, its own slots' weights,
+// paired largest first; and each free slot's card, of its draw's class from
+// the draw's first position on, brings to the slot coupling at most the best
 // coupled value there.
 #include "search/bounds/bonus_class_bound.h"
 
@@ -201,6 +201,7 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
     double coupled = c.on ? c.t * static_cast<double>(power) + c.r * sums.skill_sum / c.t : 0.0;
     std::array<u32, 5> more{};
     usize n = 0;
+    FreeRuns runs;
     for (const ClassDraw& d : draws) {
         if (d.count == 0) continue;
         if (d.from >= d.end || t.count[d.from] < d.count) return 0;  // no such deck
@@ -208,8 +209,10 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
         power += t.power[d.from][d.count];
         coupled += t.coupled[d.from][d.count];
         const SuffixRow& sk = t.skill[d.from];
+        runs.slots[runs.count] = static_cast<u8>(d.count);
         for (usize j = 0; j < d.count; ++j)
-            more[n++] = sk[j + 1] - sk[j];
+            more[n++] = runs.values[runs.count][j] = sk[j + 1] - sk[j];
+        ++runs.count;
     }
     // Largest first, by insertion: at most five values.
     for (usize i = 1; i < n; ++i)
@@ -221,6 +224,7 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
     // the draws fill the slots the placed cards leave.
     VDZ_ASSERT(usize{sums.placed} + n == 5);
     SlotSkills slots = slot_skills(sums, more, n);
+    slots.runs = &runs;
     // Each free slot's card lies in its draw's class from the draw's first
     // position on, so its coupled values are at most the best there.
     std::array<const std::array<double, 5>*, 5> best{};
