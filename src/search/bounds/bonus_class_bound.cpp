@@ -1,28 +1,33 @@
-// Why the bound holds: a deck's power is the sum of its cards' powers in
-// what its five cards share, a unit or none, an attribute or none; each case
-// below covers the decks that share what it names, admits only cards that
-// can be in them, and values each at the most its power can be there. A
-// deck shares a unit of its placed cards or none, and one that shares no
-// unit shares their attribute or is plain, so the largest bound of those
-// cases bounds it. Within a case, every card a draw takes lies within its
-// class from its first position on, and the draws take distinct cards, so
+// Why the bound holds: a deck's power is the sum of its cards' powers in what
+// its five cards share, a unit or none, an attribute or none; each case below
+// covers the decks that share what it names, admits only cards that can be in
+// them, and values each at the most its power can be there. A deck shares a
+// unit of its placed cards or none, and one that shares no unit shares their
+// attribute or is plain, so the largest bound of those cases bounds it. The
+// units a deck shares are among those every placed card counts for; where
+// that is one unit, a deck of its case shares it alone, and each card plays
+// at most its larger variant with that unit alone shared (a unit's shared
+// variant or not, as the bound of a complete deck reads it), not those with
+// its other unit shared. Within a case, every card a draw takes lies within
+// its class from its first position on, and the draws take distinct cards, so
 // the deck's power is at most the placed cards' plus, per draw, the sum of
 // the `count` largest values there, and likewise its coupled values; its
-// skill values, largest first, are at most the placed cards' merged with
-// each draw's `count` largest (a value of the deck at any rank has at least
-// that many values of the merged list at or above it). The live score grows
-// with each of these, as every bound of the search uses. Where the bounds
-// read a specific order's slots, the placed cards' values meet their own
-// slots' weights and the free values, largest first, the free slots'
-// weights, paired largest first; and each free slot's card, of its draw's
-// class from the draw's first position on, brings to the slot coupling at
-// most the best coupled value there.
+// skill values, largest first, are at most the placed cards' merged with each
+// draw's `count` largest (a value of the deck at any rank has at least that
+// many values of the merged list at or above it). The live score grows with
+// each of these, as every bound of the search uses. Where the bounds read a
+// specific order's slots, the placed cards' values meet their own slots'
+// weights and each draw's values, largest first, its own slots' weights,
+// paired largest first; and each free slot's card, of its draw's class from
+// the draw's first position on, brings to the slot coupling at most the best
+// coupled value there.
 #include "search/bounds/bonus_class_bound.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/check.h"
+#include "search/bounds/suffix_tables.h"
 #include "search/bounds/top_five.h"
 #include "search/evaluation/deck_evaluator.h"
 
@@ -43,7 +48,7 @@ BonusClassBound::BonusClassBound(const BoundModel& m, usize from) : m_(&m) {
     // 2. Per case, each card's power there: a shared attribute lifts a card
     // above its plain power, a shared unit further. Where a deck shares
     // unit u, a card of two units counts the larger of its variants with u
-    // alone or both shared.
+    // alone or both shared; where it shares u alone, the first.
     for (usize k = 0; k < CASES; ++k)
         power_of_[k].assign(n, 0);
     for (usize i = 0; i < n; ++i) {
@@ -61,6 +66,11 @@ BonusClassBound::BonusClassBound(const BoundModel& m, usize from) : m_(&m) {
             };
             power_of_[UNIT_MIXED + u][i] = shared(false);
             power_of_[UNIT_ATTR + 5 * u + a][i] = std::max(shared(false), shared(true));
+            // With u alone shared, as a complete deck's bound counts it.
+            const u32 alone = pattern_power(pool, card, 1u << u, 0);
+            power_of_[ALONE + u][i] = alone;
+            power_of_[ALONE + UNIT_ATTR - UNIT_MIXED + 5 * u + a][i] =
+                std::max(alone, pattern_power(pool, card, 1u << u, 1));
         }
     }
     for (usize u = 0; u < 6; ++u) {
@@ -139,6 +149,7 @@ bool BonusClassBound::admits(usize k, u16 card) const {
     const u32 units = pool.unit_mask(card);
     if (k < ATTR) return true;
     if (k < UNIT_MIXED) return a == k - ATTR;
+    if (k >= ALONE) k -= ALONE - UNIT_MIXED;
     if (k < UNIT_ATTR) return (units >> (k - UNIT_MIXED)) & 1;
     return (units >> ((k - UNIT_ATTR) / 5)) & 1 && a == (k - UNIT_ATTR) % 5;
 }
@@ -155,13 +166,16 @@ u32 BonusClassBound::unit_bound(const PartialSums& sums, std::span<const u16> pl
     VDZ_ASSERT(!placed.empty());
     // A deck that shares a unit holds only cards of it; it shares the
     // placed cards' attribute too, and holds only cards of that, or none.
+    // The units it shares are among those every placed card counts for: of
+    // one such unit, it shares that one alone.
+    const usize alone = std::has_single_bit(u32{sums.common_units}) ? ALONE - UNIT_MIXED : 0;
     u32 bound = 0;
     for (usize u = 0; u < 6 && bound < enough; ++u) {
         if (!((sums.common_units >> u) & 1)) continue;
-        const usize mixed = UNIT_MIXED + u;
+        const usize mixed = alone + UNIT_MIXED + u;
         bound = std::max(bound, case_bound(mixed, placed_power(mixed, placed), sums, draws));
         if (sums.mixed_attrs || bound >= enough) continue;
-        const usize same = UNIT_ATTR + 5 * u + sums.first_attr % 5;
+        const usize same = alone + UNIT_ATTR + 5 * u + sums.first_attr % 5;
         bound = std::max(bound, case_bound(same, placed_power(same, placed), sums, draws));
     }
     return bound;
@@ -187,6 +201,7 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
     double coupled = c.on ? c.t * static_cast<double>(power) + c.r * sums.skill_sum / c.t : 0.0;
     std::array<u32, 5> more{};
     usize n = 0;
+    FreeRuns runs;
     for (const ClassDraw& d : draws) {
         if (d.count == 0) continue;
         if (d.from >= d.end || t.count[d.from] < d.count) return 0;  // no such deck
@@ -194,8 +209,10 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
         power += t.power[d.from][d.count];
         coupled += t.coupled[d.from][d.count];
         const SuffixRow& sk = t.skill[d.from];
+        runs.slots[runs.count] = static_cast<u8>(d.count);
         for (usize j = 0; j < d.count; ++j)
-            more[n++] = sk[j + 1] - sk[j];
+            more[n++] = runs.values[runs.count][j] = sk[j + 1] - sk[j];
+        ++runs.count;
     }
     // Largest first, by insertion: at most five values.
     for (usize i = 1; i < n; ++i)
@@ -207,6 +224,7 @@ u32 BonusClassBound::case_bound(usize k, u64 placed_power, const PartialSums& su
     // the draws fill the slots the placed cards leave.
     VDZ_ASSERT(usize{sums.placed} + n == 5);
     SlotSkills slots = slot_skills(sums, more, n);
+    slots.runs = &runs;
     // Each free slot's card lies in its draw's class from the draw's first
     // position on, so its coupled values are at most the best there.
     std::array<const std::array<double, 5>*, 5> best{};

@@ -97,8 +97,11 @@ class BonusClassBound {
     // a deck that shares that attribute and no unit; UNIT_MIXED + u the
     // cards of unit u at their power in a deck that shares it and no
     // attribute; UNIT_ATTR + 5 u + a the cards of unit u and attribute a at
-    // their power in a deck that shares both.
-    static constexpr usize ANY = 0, PLAIN = 1, ATTR = 2, UNIT_MIXED = 7, UNIT_ATTR = 13, CASES = 43;
+    // their power in a deck that shares both. The unit cases from ALONE on
+    // are those of UNIT_MIXED on where u is the only unit the deck shares:
+    // there a card of two units counts its variant with u alone shared.
+    static constexpr usize ANY = 0, PLAIN = 1, ATTR = 2, UNIT_MIXED = 7, UNIT_ATTR = 13, ALONE = 43,
+                           CASES = 79;
 
     bool admits(usize k, u16 card) const;
     // The power of the placed cards in case `k`.

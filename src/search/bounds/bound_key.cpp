@@ -17,6 +17,56 @@
 namespace vdz {
 namespace {
 
+// `slot_places_term` where the best skill leads and the free slots come in
+// runs, each of cards from a range of its own (`SlotSkills::runs`). Per
+// leading slot l: a placed leader's value is its own, a free one's at most
+// the largest of its run's bounds; no other value is above the leader's, so
+// each is capped at the leader's bound; the placed values meet their own
+// slots' weights, and each run's values, largest first, its own slots'
+// weights (the leader's aside), largest first. No matching of a run's cards
+// with its slots sums to more: the run's cards' values, largest first, are
+// each at most its bound of that rank, and in the leader's run the leader
+// holds the largest, the others the rest. The largest over the leading
+// slots bounds the deck's term.
+i64 runs_places_term(const SuffixTables& t, const SlotSkills& v, usize d) {
+    const PartialSums& sums = *v.sums;
+    const FreeRuns& runs = *v.runs;
+    i64 top = 0;
+    for (usize l = 0; l < 5; ++l) {
+        const std::array<i64, 5>& weight = t.slot_weight_e6[l];
+        // The leader's run, and its value's bound.
+        usize lead_run = runs.count;
+        i64 leader = l < d ? sums.slot_skills[l] : 0;
+        for (usize r = 0, s = d; r < runs.count && l >= d; s += runs.slots[r++]) {
+            if (l < s + runs.slots[r]) {
+                lead_run = r;
+                leader = runs.values[r][0];
+                break;
+            }
+        }
+        i64 total = weight[l] * leader;
+        for (usize s = 0; s < d; ++s)
+            if (s != l) total += weight[s] * std::min<i64>(sums.slot_skills[s], leader);
+        for (usize r = 0, s = d; r < runs.count; s += runs.slots[r++]) {
+            std::array<i64, 5> own{};
+            usize n = 0;
+            for (usize q = s; q < s + runs.slots[r] && q < 5; ++q) {
+                if (q == l) continue;
+                // Largest first, by insertion: at most five weights.
+                usize j = n++;
+                for (; j > 0 && own[j - 1] < weight[q]; --j)
+                    own[j] = own[j - 1];
+                own[j] = weight[q];
+            }
+            const usize first = r == lead_run ? 1 : 0;
+            for (usize j = 0; j < n; ++j)
+                total += own[j] * std::min<i64>(runs.values[r][first + j], leader);
+        }
+        top = std::max(top, total);
+    }
+    return top;
+}
+
 // Under a specific order outside the final chapter, the skill part of the
 // multiplier (in the units of `paired` below) of the decks whose slots hold
 // at most the values of `v`. No weight is negative, so a bound of each
@@ -30,6 +80,8 @@ namespace {
 //     free values meet the free slots' weights, paired largest first, and no
 //     other value is above the leader's, so each is capped at the leader's
 //     bound. The largest over the leading slots bounds the deck's term.
+//     Where the free slots come in runs, `runs_places_term` pairs each
+//     run's values with its own slots' weights.
 // Out of line: few searches ask it, and inlined it crowds the registers of
 // the keys that never do.
 [[gnu::noinline]] i64 slot_places_term(const SuffixTables& t, const SlotSkills& v,
@@ -51,6 +103,7 @@ namespace {
             total += others[j] * rest[j];
         return total;
     }
+    if (v.runs != nullptr) return runs_places_term(t, v, d);
     i64 top = 0;
     for (usize l = 0; l < 5; ++l) {
         const std::array<i64, 5>& weight = t.slot_weight_e6[l];

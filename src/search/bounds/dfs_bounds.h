@@ -177,6 +177,15 @@ inline u32 lead_bound(const PartialSums& sums, const SkillValues& skills) {
     return sums.lead_known ? sums.lead_skill : skills[0];
 }
 
+// The free slots of a deck, in order, in runs whose cards each come from a
+// range of their own: per run, its number of slots and the bounds of its
+// cards' values, largest first.
+struct FreeRuns {
+    usize count = 0;
+    std::array<u8, 5> slots{};
+    std::array<std::array<u32, 5>, 5> values{};
+};
+
 // A deck's skill values by slot, for a specific order that plays each slot
 // at a place fixed by which slot leads: the placed cards' values, and
 // bounds of the free cards' values, largest first, then zeros.
@@ -184,11 +193,14 @@ inline u32 lead_bound(const PartialSums& sums, const SkillValues& skills) {
 // `free_best`, where given, holds per slot the slot coupling's best values,
 // by weight, of the cards its free slots may take (`SlotCoupling::best`'s
 // row of `row` otherwise).
+// `runs`, where given, splits the free slots, in order, into runs whose
+// cards each come from a range of their own (`FreeRuns`).
 struct SlotSkills {
     const PartialSums* sums = nullptr;
     std::array<u32, 5> free{};
     usize row = SIZE_MAX;
     const std::array<const std::array<double, 5>*, 5>* free_best = nullptr;
+    const FreeRuns* runs = nullptr;
 };
 
 template <class Values>

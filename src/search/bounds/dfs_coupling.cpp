@@ -53,6 +53,20 @@ bool multiplier_terms(const SuffixTables& t, u32 best, u64 sum, Coupling& c) {
     // weights that is least for the reference values. The leader's encore
     // adds its weight times the leader's value.
     c.l = static_cast<double>(t.skill_last_e6) / 100.0;
+    if (t.opposite_pairs) {
+        // The worst order of a song's weights meets the values, largest
+        // first, with the weights ascending, as u_i lists them (each
+        // rounded up, which keeps their order): oppositely sorted, sum u_i
+        // v_i <= (sum u_i) S / 5 (Chebyshev's sum inequality). It is the
+        // least bound r S + b best of them where S <= 5 best, below every
+        // one of the family below.
+        i64 weights = 0;
+        for (const i64 u : t.paired_skill_e6)
+            weights += u;
+        c.r = static_cast<double>(weights) / 500.0;
+        c.b = 0.0;
+        return true;
+    }
     double best_total = INFINITY;
     for (const i64 w : t.paired_skill_e6) {
         double excess = 0.0;

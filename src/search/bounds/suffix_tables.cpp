@@ -186,6 +186,7 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
         for (usize i = 0; i < 5; ++i)
             t.paired_skill_e6[i] = ceil_e6(five[i]);
         t.paired_skill_weights = true;
+        t.opposite_pairs = song_weights && strategy == SkillOrderChooseStrategy::WORST;
     }
     t.teammate_score_up_given = context.multi_live_teammate_score_up.has_value();
     t.teammate_score_up_x5 = 5 * std::abs(i64{context.multi_live_teammate_score_up.value_or(0)});

@@ -84,6 +84,9 @@ struct SuffixTables {
     // times 1,000,000 rounded up, in the order they meet the deck's skill
     // values sorted largest first.
     bool paired_skill_weights = false;
+    // The worst order of a song's weights (none negative): the values and
+    // the weights meet oppositely sorted.
+    bool opposite_pairs = false;
     std::array<i64, 5> paired_skill_e6{};
     // A specific order in the final chapter, where slot 0 always leads:
     // the summed weight of the places that read slot 0, and those of the

@@ -655,9 +655,11 @@ class ClassWalk {
     std::vector<TenthsWindow> windows_;  // per tier, its cards' totals
     i64 lo_ = 0, hi_ = 0;                // the least and greatest of them
     // The event pools hold a few dozen classes and some thousand class sets
-    // on their tiers; a pool of hundreds of bonuses may hold millions, which
-    // the kernel's walk serves better than a table of them.
-    static constexpr u64 MAX_COLLECT_STEPS = u64{1} << 18;
+    // on their tiers, found in up to a million steps where the tiers are
+    // many (a cheerful pool of 36 classes: 12,000 sets in 665,000 steps,
+    // a few ms); a pool of hundreds of bonuses may hold millions, which the
+    // kernel's walk serves better than a table of them.
+    static constexpr u64 MAX_COLLECT_STEPS = u64{1} << 21;
     u64 steps_ = 0;                  // calls of collect_from
     const ClassSet* set_ = nullptr;  // the class set walked
     DeckSlots partial_{};

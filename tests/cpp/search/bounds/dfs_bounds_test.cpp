@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <numeric>
 #include <optional>
 #include <random>
@@ -331,6 +332,51 @@ TEST(DfsBounds, ASpecificOrderBoundsEachSlotAtItsPlace) {
         checked += check_last_card_bounds(rng, pool, context, round);
     }
     EXPECT_GT(checked, 600u);
+}
+
+// The worst order pairs the largest skill value with the smallest weight:
+// the coupling then reads the mean weight at every value, which the best
+// order, pairing the largest with the largest, may exceed. With the
+// coupling made tightest for the deck it bounds, its bound meets the live
+// score of that deck closely: over decks of spread skills and powers, solo
+// and auto lives and distinct weights, no deck may score above it.
+TEST(DfsBounds, AWorstOrderCouplesTheMeanWeight) {
+    std::mt19937 rng(31);
+    usize checked = 0;
+    for (int round = 0; round < 12; ++round) {
+        SearchContext context;
+        context.live_type = round % 2 ? LiveType::AUTO : LiveType::SOLO;
+        context.skill_order_choose_strategy =
+            round % 3 == 2 ? SkillOrderChooseStrategy::BEST : SkillOrderChooseStrategy::WORST;
+        std::array<double, 6>& w = context.music_skill_scores[round % 2 ? 2 : 0];
+        for (double& x : w)
+            x = 0.02 + 0.01 * static_cast<double>(rng() % 12);
+        std::vector<TestCard> cards;
+        for (u8 i = 0; i < 9; ++i)
+            cards.push_back(plain_card(static_cast<u16>(10 + i), static_cast<u8>(i + 1),
+                                       20000 + static_cast<u32>(rng() % 20000),
+                                       static_cast<u8>(20 + rng() % 100)));
+        const CardPool pool = test::make_pool(cards, context);
+        const SuffixTables suffix = build_suffix_tables(pool, context);
+        for (u32 mask = 0; mask < (1u << 9); ++mask) {
+            if (std::popcount(mask) != 5) continue;
+            DeckSlots deck{};
+            usize n = 0;
+            for (u16 i = 0; i < 9; ++i)
+                if ((mask >> i) & 1) deck[n++] = i;
+            const BoundModel m = make_bound_model(pool, context, suffix, deck);
+            ASSERT_TRUE(m.coupling.on);
+            PartialSums sums;
+            for (const u16 card : deck)
+                sums = child_sums(m, sums, card);
+            const auto e = evaluate_deck(pool, context, deck);
+            ASSERT_TRUE(e.has_value());
+            const u64 bound = complete_deck_bound(m, deck, sums, 0);
+            EXPECT_GE(bound, e->key) << "round " << round << " mask " << mask;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 1000u);
 }
 
 // Weights and options far beyond any song's would overflow the products of

@@ -953,6 +953,64 @@ TEST(TieredSearch, ChallengeLiveBonusClassesSpecificOrderOverCopies) {
     EXPECT_GT(decks_seen, 300u);
 }
 
+// Challenge lives over bonus classes of a few kinds of cards of two units,
+// most of them of one unit in common, each kind copied under several card
+// ids: a kind's power with one of its units shared (mostly the second)
+// stands well above its power with the other shared, so a deck whose cards
+// share one unit alone may count far less than one whose cards share both.
+// The walk bounds decks whose placed cards share one unit by each card's
+// power with that unit alone shared, and must keep every deck a tier takes,
+// the decks that share both units among them, whichever of the tied cards
+// leads; any skill order.
+TEST(TieredSearch, ChallengeLiveBonusClassesOfTwoUnitCards) {
+    std::mt19937 rng(919);
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> cards = copies_of_few_kinds(rng, 16, 3);
+        SearchContext context =
+            round % 3 ? random_marathon_tier_context(rng, cards) : random_tier_context(rng, cards);
+        context.live_type = round % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        test::random_skill_order(rng, context);
+        struct Kind {
+            u8 units;
+            u8 attr;
+            u16 bonus;
+            std::array<u32, 8> values;
+        };
+        const u8 masks[] = {0x21, 0x22, 0x24, 0x03, 0x20};
+        const u16 classes[] = {500, 350, 250, 150};
+        std::map<u32, Kind> kind_of;  // by the kind's power
+        for (TestCard& c : cards) {
+            const auto [at, added] = kind_of.try_emplace(c.power);
+            Kind& k = at->second;
+            if (added) {
+                k.units = masks[rng() % 5];
+                k.attr = static_cast<u8>(rng() % 3 ? 1 : rng() % 5);
+                k.bonus = classes[rng() % 4];
+                const u32 base = 30000 + static_cast<u32>(rng() % 2000);
+                u32 first = 100 + static_cast<u32>(rng() % 400);
+                u32 second = 1500 + static_cast<u32>(rng() % 1500);
+                if (rng() % 3 == 0) std::swap(first, second);
+                for (usize v = 0; v < 8; ++v)
+                    k.values[v] = base + (v & 4 ? 50 : 0) + (v & 1 ? 150 : 0) +
+                                  (v & 2 ? (v & 4 ? second : first) : 0);
+            }
+            c.units = k.units;
+            c.attr = k.attr;
+            c.base_x10 = k.bonus;
+            c.limited_x10 = 0;
+            c.unit_values = k.values;
+            c.power = *std::max_element(k.values.begin(), k.values.end());
+        }
+        list_by_bonus(cards);
+        const CardPool pool = test::make_pool(cards, context);
+        decks_seen += expect_every_tier(pool, context, 1 + rng() % 4, round, round % 2 ? 4 : 1);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(decks_seen, 300u);
+}
+
 // Final-chapter cards of six characters in whole percent, so that many decks
 // land on a tier, and beside some a twin (the same card under a new id) with
 // another limited part: which of them counts depends on the deck's order.
