@@ -86,11 +86,12 @@ double top_four_sum(std::vector<double> values) {
     return sum;
 }
 
-// The key bound of decks whose e x (q + c) is at most `product`: the
-// evaluator's integer steps on the larger product, none beyond 64 bits.
-u64 points_key(const SuffixTables& t, double product) {
-    if (!(product < 1e15)) return UINT64_MAX;
-    const i64 bound = static_cast<i64>(std::floor(product * (1.0 + 1e-9))) + 1;
+// The key of the evaluator's integer steps on a product below `bound`
+// (a whole number, at least 1), none beyond 64 bits. It never falls as
+// `bound` grows: each step is a product and a quotient of nonnegative
+// numbers, and an overflow or a points value past 32 bits is the largest
+// key.
+u64 bound_points_key(const SuffixTables& t, i64 bound) {
     i64 points = 0;
     if (__builtin_mul_overflow(bound, i64{t.music_event_rate}, &points)) return UINT64_MAX;
     points /= 10000;
@@ -103,6 +104,47 @@ u64 points_key(const SuffixTables& t, double product) {
     points /= 100;
     if (points >= i64{UINT32_MAX}) return UINT64_MAX;
     return (static_cast<u64>(points) << 32) | UINT32_MAX;
+}
+
+// The key bound of decks whose e x (q + c) is at most `product`: the
+// evaluator's integer steps on the larger product, none beyond 64 bits.
+u64 points_key(const SuffixTables& t, double product) {
+    if (!(product < 1e15)) return UINT64_MAX;
+    return bound_points_key(t, static_cast<i64>(std::floor(product * (1.0 + 1e-9))) + 1);
+}
+
+// The frontier searches compare millions of products with one worst key:
+// `points_key(t, x) <= worst` holds exactly when x < 1e15 and
+// x (1 + 1e-9) < B, B the largest bound whose key is at most `worst` (0
+// where none is), since floor(y) + 1 <= B just when y < B and the key
+// never falls as the bound grows; B is found once per worst key by
+// halving. The bounds of products below 1e15 stay below 2 x 10^15, which
+// doubles hold exactly.
+double points_limit(const SuffixTables& t, u64 worst) {
+    i64 lo = 0, hi = 2'000'000'000'000'000;
+    while (lo < hi) {
+        const i64 mid = lo + (hi - lo + 1) / 2;
+        if (bound_points_key(t, mid) <= worst) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return static_cast<double>(lo);
+}
+
+// `points_key(t, product) <= worst` by the limit of `worst`, which the
+// leader's values keep for the last worst key asked.
+bool points_key_at_most(const TiedLeader& tl, const SuffixTables& t, double product, u64 worst) {
+    if (!(product < 1e15)) return worst == UINT64_MAX;
+    if (!tl.limit_known || tl.limit_worst != worst) {
+        tl.limit = points_limit(t, worst);
+        tl.limit_worst = worst;
+        tl.limit_known = true;
+    }
+    const bool at_most = product * (1.0 + 1e-9) < tl.limit;
+    VDZ_ASSERT(at_most == (points_key(t, product) <= worst));
+    return at_most;
 }
 
 // Y's rate-free constant c + (o / 10^6 + 1) / D, and D, for the live type
@@ -196,7 +238,7 @@ struct FrontierBeats {
         const double w = tl.w[j];
         const double product =
             k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
-        return points_key(*gs.tables, product * tl.a / 4.0) <= worst;
+        return points_key_at_most(tl, *gs.tables, product * tl.a / 4.0, worst);
     }
 
     // Whether a deck of the node at position p, whose cards before p sum to
