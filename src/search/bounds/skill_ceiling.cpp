@@ -303,4 +303,20 @@ void SkillCeilings::of_placed_and_last(std::span<const u16> placed, u8 last_unit
     }
 }
 
+SkillCeilings::LastMaskRead SkillCeilings::last_mask_read(std::span<const u16> placed) const {
+    // Per kind, what `ceiling` reads of the counts: a unit-count skill its
+    // own unit's count, a difference skill the distinct units, a plain
+    // skill nothing; a reference skill reads the other placed cards'
+    // ceilings, which these fix, and the largest value any card has.
+    LastMaskRead out;
+    for (const u16 card : placed) {
+        out.placed_units |= pool_.unit_mask(card) & 0x3Fu;
+        if (pool_.skill_kind(card) == CardPool::SKILL_DIFF) out.distinct = true;
+        if (pool_.skill_kind(card) != CardPool::SKILL_UNIT_COUNT) continue;
+        const auto* e = table_entry(pool_.unit_count_table(), pool_.skill_code(card));
+        if (e != nullptr && (*e)[0] <= 5) out.counted |= 1u << (*e)[0];
+    }
+    return out;
+}
+
 }  // namespace vdz

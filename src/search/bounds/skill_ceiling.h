@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <span>
 #include <vector>
 
@@ -49,6 +50,22 @@ class SkillCeilings {
     // The ceilings of the `placed` cards in a deck completed by one more
     // card whose unit mask is `last_units`: its units fix every count.
     void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out) const;
+
+    // What `of_placed_and_last` reads of the last card's unit mask for some
+    // placed cards: its bits at the units their unit-count skills count,
+    // and, where one has a difference skill, the deck's distinct units up
+    // to three (past which the steps stop). Masks of one `key` give the
+    // placed cards the same ceilings.
+    struct LastMaskRead {
+        u32 counted = 0;        // the units the placed unit-count skills count
+        u32 placed_units = 0;   // the placed cards' units
+        bool distinct = false;  // a placed card has a difference skill
+        u32 key(u32 last_units) const {
+            const u32 units = std::popcount((placed_units | last_units) & 0x3Fu);
+            return (last_units & counted) | (distinct ? std::min<u32>(units, 3) << 6 : 0u);
+        }
+    };
+    LastMaskRead last_mask_read(std::span<const u16> placed) const;
 
     // The card's ceiling in any deck of the search's cards that spans at
     // most `units` distinct units.
