@@ -133,16 +133,22 @@ double points_limit(const SuffixTables& t, u64 worst) {
     return static_cast<double>(lo);
 }
 
-// `points_key(t, product) <= worst` by the limit of `worst`, which the
-// leader's values keep for the last worst key asked.
-bool points_key_at_most(const TiedLeader& tl, const SuffixTables& t, double product, u64 worst) {
-    if (!(product < 1e15)) return worst == UINT64_MAX;
+// The product limit of `worst`, which the leader's values keep for the
+// last worst key asked.
+double cached_points_limit(const TiedLeader& tl, const SuffixTables& t, u64 worst) {
     if (!tl.limit_known || tl.limit_worst != worst) {
         tl.limit = points_limit(t, worst);
         tl.limit_worst = worst;
         tl.limit_known = true;
     }
-    const bool at_most = product * (1.0 + 1e-9) < tl.limit;
+    return tl.limit;
+}
+
+// `points_key(t, product) <= worst` by `limit`, the product limit of `worst`.
+inline bool points_key_at_most([[maybe_unused]] const SuffixTables& t, double product, u64 worst,
+                               double limit) {
+    if (!(product < 1e15)) return worst == UINT64_MAX;
+    const bool at_most = product * (1.0 + 1e-9) < limit;
     VDZ_ASSERT(at_most == (points_key(t, product) <= worst));
     return at_most;
 }
@@ -221,6 +227,7 @@ struct FrontierBeats {
     u32 leader_skill = 0;
     double rate_cap = 0.0;  // a rate at least every deck's, 0 for none
     u64 worst = 0;
+    double limit = 0.0;  // the product limit of `worst`
     usize j = 0;
     // Where given, the leaves that pass are added here and the search goes
     // on: the decks of the searched groups' frontier cards.
@@ -238,7 +245,7 @@ struct FrontierBeats {
         const double w = tl.w[j];
         const double product =
             k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
-        return points_key_at_most(tl, *gs.tables, product * tl.a / 4.0, worst);
+        return points_key_at_most(*gs.tables, product * tl.a / 4.0, worst, limit);
     }
 
     // Whether a deck of the node at position p, whose cards before p sum to
@@ -538,6 +545,7 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
     f.leader_skill = leader_skill;
     f.rate_cap = tb.rate;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     const bool beats = f.any_shape(placed.shapes, choice, placed.sum, with,
                                    [&](usize j, usize q) { return tb.open[p + q][j]; });
     return gated ? counted(*gs.counters, beats) : beats;
@@ -565,6 +573,7 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
     f.most = part.most;
     f.leader_skill = part.leader_skill;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     for (f.j = 0; f.j < tl->shape_count; ++f.j) {
         f.open[3] = tl->suffix_top[start][f.j][0];
         for (usize q = 3; q-- > 0;) {
@@ -586,6 +595,7 @@ bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, us
     FrontierBeats f{gs};
     f.leader_skill = combos.leader_skill;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     const u32 skill = gs.group_suffix[start].top_skill[0];
     bool any = false;
     for (f.j = 0; f.j < tl.shape_count; ++f.j) {
@@ -608,6 +618,7 @@ bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& 
     FrontierBeats f{gs};
     f.leader_skill = combos.leader_skill;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     const usize n = tl.shape_count;
     for (f.j = 0; f.j < n; ++f.j)
         for (const FrontierCombo& c : combos.by_shape[f.j])
