@@ -274,6 +274,15 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     if (gs.deadline->step()) return;
     const u64 cap = gs.context->limited_bonus_count;
     if (depth == 4) {
+        // The node bound of a parent reads its last group's ceiling as the
+        // best of every group it may be: the set's own may fall short of
+        // the score-up lower bound, which the card search would find only
+        // after its tables are built.
+        if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, gs.groups.size(),
+                                    chosen, 4, gs.leader)) {
+            ++gs.counters->group_pruned;
+            return;
+        }
         if (!gs.best->full()) {
             hand_off(gs, chosen, nullptr);
             return;

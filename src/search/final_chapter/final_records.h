@@ -185,6 +185,14 @@ struct TiedLeader {
     // Per group, bit j when its frontier in shape j holds more than one card.
     std::vector<u16> shape_choice;
 
+    // The product limit of the last worst key the frontier searches
+    // compared with (`points_limit` in the source): the search that owns
+    // these values runs on one thread and the list's worst key seldom
+    // moves, so it is kept with them.
+    mutable double limit = 0.0;
+    mutable u64 limit_worst = 0;
+    mutable bool limit_known = false;
+
     std::span<const u16> frontier(usize g, usize j) const {
         const u32 first = frontier_start[16 * g + j];
         return {frontier_cards.data() + first, frontier_start[16 * g + j + 1] - first};

@@ -86,11 +86,12 @@ double top_four_sum(std::vector<double> values) {
     return sum;
 }
 
-// The key bound of decks whose e x (q + c) is at most `product`: the
-// evaluator's integer steps on the larger product, none beyond 64 bits.
-u64 points_key(const SuffixTables& t, double product) {
-    if (!(product < 1e15)) return UINT64_MAX;
-    const i64 bound = static_cast<i64>(std::floor(product * (1.0 + 1e-9))) + 1;
+// The key of the evaluator's integer steps on a product below `bound`
+// (a whole number, at least 1), none beyond 64 bits. It never falls as
+// `bound` grows: each step is a product and a quotient of nonnegative
+// numbers, and an overflow or a points value past 32 bits is the largest
+// key.
+u64 bound_points_key(const SuffixTables& t, i64 bound) {
     i64 points = 0;
     if (__builtin_mul_overflow(bound, i64{t.music_event_rate}, &points)) return UINT64_MAX;
     points /= 10000;
@@ -103,6 +104,53 @@ u64 points_key(const SuffixTables& t, double product) {
     points /= 100;
     if (points >= i64{UINT32_MAX}) return UINT64_MAX;
     return (static_cast<u64>(points) << 32) | UINT32_MAX;
+}
+
+// The key bound of decks whose e x (q + c) is at most `product`: the
+// evaluator's integer steps on the larger product, none beyond 64 bits.
+u64 points_key(const SuffixTables& t, double product) {
+    if (!(product < 1e15)) return UINT64_MAX;
+    return bound_points_key(t, static_cast<i64>(std::floor(product * (1.0 + 1e-9))) + 1);
+}
+
+// The frontier searches compare millions of products with one worst key:
+// `points_key(t, x) <= worst` holds exactly when x < 1e15 and
+// x (1 + 1e-9) < B, B the largest bound whose key is at most `worst` (0
+// where none is), since floor(y) + 1 <= B just when y < B and the key
+// never falls as the bound grows; B is found once per worst key by
+// halving. The bounds of products below 1e15 stay below 2 x 10^15, which
+// doubles hold exactly.
+double points_limit(const SuffixTables& t, u64 worst) {
+    i64 lo = 0, hi = 2'000'000'000'000'000;
+    while (lo < hi) {
+        const i64 mid = lo + (hi - lo + 1) / 2;
+        if (bound_points_key(t, mid) <= worst) {
+            lo = mid;
+        } else {
+            hi = mid - 1;
+        }
+    }
+    return static_cast<double>(lo);
+}
+
+// The product limit of `worst`, which the leader's values keep for the
+// last worst key asked.
+double cached_points_limit(const TiedLeader& tl, const SuffixTables& t, u64 worst) {
+    if (!tl.limit_known || tl.limit_worst != worst) {
+        tl.limit = points_limit(t, worst);
+        tl.limit_worst = worst;
+        tl.limit_known = true;
+    }
+    return tl.limit;
+}
+
+// `points_key(t, product) <= worst` by `limit`, the product limit of `worst`.
+inline bool points_key_at_most([[maybe_unused]] const SuffixTables& t, double product, u64 worst,
+                               double limit) {
+    if (!(product < 1e15)) return worst == UINT64_MAX;
+    const bool at_most = product * (1.0 + 1e-9) < limit;
+    VDZ_ASSERT(at_most == (points_key(t, product) <= worst));
+    return at_most;
 }
 
 // Y's rate-free constant c + (o / 10^6 + 1) / D, and D, for the live type
@@ -179,6 +227,7 @@ struct FrontierBeats {
     u32 leader_skill = 0;
     double rate_cap = 0.0;  // a rate at least every deck's, 0 for none
     u64 worst = 0;
+    double limit = 0.0;  // the product limit of `worst`
     usize j = 0;
     // Where given, the leaves that pass are added here and the search goes
     // on: the decks of the searched groups' frontier cards.
@@ -196,7 +245,7 @@ struct FrontierBeats {
         const double w = tl.w[j];
         const double product =
             k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
-        return points_key(*gs.tables, product * tl.a / 4.0) <= worst;
+        return points_key_at_most(*gs.tables, product * tl.a / 4.0, worst, limit);
     }
 
     // Whether a deck of the node at position p, whose cards before p sum to
@@ -496,6 +545,7 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
     f.leader_skill = leader_skill;
     f.rate_cap = tb.rate;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     const bool beats = f.any_shape(placed.shapes, choice, placed.sum, with,
                                    [&](usize j, usize q) { return tb.open[p + q][j]; });
     return gated ? counted(*gs.counters, beats) : beats;
@@ -523,6 +573,7 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
     f.most = part.most;
     f.leader_skill = part.leader_skill;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     for (f.j = 0; f.j < tl->shape_count; ++f.j) {
         f.open[3] = tl->suffix_top[start][f.j][0];
         for (usize q = 3; q-- > 0;) {
@@ -544,6 +595,7 @@ bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, us
     FrontierBeats f{gs};
     f.leader_skill = combos.leader_skill;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     const u32 skill = gs.group_suffix[start].top_skill[0];
     bool any = false;
     for (f.j = 0; f.j < tl.shape_count; ++f.j) {
@@ -566,6 +618,7 @@ bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& 
     FrontierBeats f{gs};
     f.leader_skill = combos.leader_skill;
     f.worst = worst;
+    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
     const usize n = tl.shape_count;
     for (f.j = 0; f.j < n; ++f.j)
         for (const FrontierCombo& c : combos.by_shape[f.j])

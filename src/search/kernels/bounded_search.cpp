@@ -38,6 +38,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/check.h"
@@ -361,14 +362,35 @@ struct BoundedSearch {
             ids[s] = pool.card_id(deck[s]);
         }
         const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 1, row);
+        // The placed cards' ceilings, once per class of masks that read
+        // alike (`last_mask_read`): many masks leave them the same.
+        std::optional<SkillCeilings::LastMaskRead> read;
+        std::array<u32, 64> class_keys{};
+        std::array<std::array<u8, 4>, 64> class_ceilings{};
+        usize classes = 0;
         for (usize k = 0; k < last_masks.masks.size(); ++k) {
             const LastCardMasks::Best& b = last_masks.rows[k][row];
             if (!b.any) continue;
             const u8 mask = last_masks.masks[k];
             const u32 shared = p.common_units & mask;
             const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
-            std::array<u8, 4> ceiling{};
-            ceilings->of_placed_and_last({deck.data(), 4}, mask, ceiling);
+            if (!read) read = ceilings->last_mask_read({deck.data(), 4});
+            const u32 key = read->key(mask);
+            usize c = 0;
+            while (c < classes && class_keys[c] != key)
+                ++c;
+            if (c == classes) {
+                VDZ_ASSERT(classes < class_keys.size());
+                class_keys[c] = key;
+                ceilings->of_placed_and_last({deck.data(), 4}, mask, class_ceilings[c]);
+                ++classes;
+            }
+            const std::array<u8, 4>& ceiling = class_ceilings[c];
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+            std::array<u8, 4> fresh{};
+            ceilings->of_placed_and_last({deck.data(), 4}, mask, fresh);
+            VDZ_ASSERT(fresh == ceiling);
+#endif
             std::array<u8, 5> slots{};
             slots[4] = b.skill[std::min<usize>(distinct, b.skill.size() - 1)];
             for (usize s = 0; s < 4; ++s)

@@ -258,18 +258,24 @@ i64 slot_places_multiplier_e6(const BoundModel& m, const std::array<u8, 5>& valu
         // The leader's value is slot 0's or the largest; the five meet the
         // weights as `spread_skills_e6` says, the worst order's pairing
         // taken at the values themselves: it is the least over every pairing
-        // (no weight is negative there), so it grows with each value.
+        // (no weight is negative there), so it grows with each value. The
+        // mean of the average order reads only their sum, unsorted.
+        if (m.average_order) {
+            u32 sum = 0;
+            u8 top = 0;
+            for (const u8 v : values) {
+                sum += v;
+                top = std::max(top, v);
+            }
+            const u8 leader = m.first_slot_leads ? values[0] : top;
+            return m.skill_base + m.leader_weight_e6 * leader + spread_skills_e6(m, sum);
+        }
         std::array<u8, 5> sorted = values;
         sort_by_network<true>(sorted);
         const u8 leader = m.first_slot_leads ? values[0] : sorted[0];
         i64 total = m.leader_weight_e6 * leader;
-        if (m.average_order) {
-            total +=
-                spread_skills_e6(m, u32{sorted[0]} + sorted[1] + sorted[2] + sorted[3] + sorted[4]);
-        } else {
-            for (usize i = 0; i < 5; ++i)
-                total += m.ascending_e6[i] * sorted[i];
-        }
+        for (usize i = 0; i < 5; ++i)
+            total += m.ascending_e6[i] * sorted[i];
         return m.skill_base + total;
     }
     if (!m.leader_place) return INT64_MAX;

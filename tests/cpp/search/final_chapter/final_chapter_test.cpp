@@ -762,6 +762,47 @@ TEST(FinalChapterSearch, ScoreUpLowerBound) {
     EXPECT_EQ(none.counters.groups_visited, 0u);
 }
 
+TEST(FinalChapterSearch, ScoreUpLowerBoundOverCopies) {
+    // Copies of a few cards per character, of three skill values, under
+    // lower bounds that some sets of four groups reach only with their
+    // best groups: a set whose own groups' ceilings fall short is cut
+    // before its cards are searched, and ties keep their order.
+    std::mt19937 rng(41);
+    u64 pruned = 0;
+    for (const FinalSetup& setup : {SETUPS[3], SETUPS[4]}) {
+        for (const double lower : {150.0, 180.0, 210.0}) {
+            SCOPED_TRACE(testing::Message() << setup.name << ", lower bound " << lower);
+            std::vector<test::TestCard> cards;
+            u16 id = 100;
+            for (u8 character = 1; character <= 7; ++character)
+                for (u32 kinds = 1 + rng() % 2; kinds-- > 0;) {
+                    test::TestCard card = test::random_final_card(rng, id++, character, 0);
+                    card.skill = {};
+                    card.skill_value = card.skill.plain_value =
+                        static_cast<u8>(60 + 40 * (rng() % 3));
+                    cards.push_back(card);
+                    for (u32 copies = rng() % 3; copies-- > 0;) {
+                        cards.push_back(card);
+                        cards.back().card_id = id++;
+                    }
+                }
+            SearchContext context = test::final_context(setup, rng, 7);
+            context.multi_live_score_up_lower_bound = lower;
+            const CardPool pool = test::make_pool(cards, context);
+            for (const std::optional<u8> character : {std::optional<u8>{1}, std::optional<u8>{}}) {
+                const u64 limit = 1 + rng() % 8;
+                const auto result =
+                    search_final_chapter(pool, context, limit, 0, character, steady_search_clock());
+                EXPECT_EQ(
+                    keys_of(result.decks),
+                    first(test::brute_force_keys(pool, context, character.value_or(0)), limit));
+                pruned += result.counters.group_pruned;
+            }
+        }
+    }
+    EXPECT_GT(pruned, 0u);
+}
+
 TEST(FinalChapterSearch, ScoreUpLowerBoundOverEverySkillKind) {
     // Bounds few decks pass, on pools of every skill kind: a leader's
     // unit-count skill below its largest value unless the deck holds its
