@@ -588,14 +588,21 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
     return combos;
 }
 
-bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
-                          u64 worst, bool gated) {
-    if (gated && !frontier_due(*gs.counters)) return true;
-    const TiedLeader& tl = *gs.tied;
+// The test of kept combos against the list's `worst` key.
+static FrontierBeats combos_beats(const FrontierCombos& combos, const GroupSearchState& gs,
+                                  u64 worst) {
     FrontierBeats f{gs};
     f.leader_skill = combos.leader_skill;
     f.worst = worst;
     f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
+    return f;
+}
+
+bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, usize start,
+                          u64 worst, bool gated) {
+    if (gated && !frontier_due(*gs.counters)) return true;
+    const TiedLeader& tl = *gs.tied;
+    FrontierBeats f = combos_beats(combos, gs, worst);
     const u32 skill = gs.group_suffix[start].top_skill[0];
     bool any = false;
     for (f.j = 0; f.j < tl.shape_count; ++f.j) {
@@ -615,10 +622,7 @@ bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& 
                           u64 worst, bool gated) {
     if (gated && !frontier_due(*gs.counters)) return true;
     const TiedLeader& tl = *gs.tied;
-    FrontierBeats f{gs};
-    f.leader_skill = combos.leader_skill;
-    f.worst = worst;
-    f.limit = cached_points_limit(*gs.tied, *gs.tables, worst);
+    FrontierBeats f = combos_beats(combos, gs, worst);
     const usize n = tl.shape_count;
     for (f.j = 0; f.j < n; ++f.j)
         for (const FrontierCombo& c : combos.by_shape[f.j])
