@@ -112,7 +112,7 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
 }
 
 LastCardBound::MaskPlaced LastCardBound::mask_placed(const PartialSums& sums, const DeckSlots& deck,
-                                                     usize mask, bool own_ceilings) const {
+                                                     usize mask) const {
     // The last card's mask fixes each unit's cards and the distinct units,
     // so each placed skill resolves to at most its ceiling for those counts
     // (a reference skill reading the largest value any card holds), and
@@ -122,11 +122,9 @@ LastCardBound::MaskPlaced LastCardBound::mask_placed(const PartialSums& sums, co
     const CardPool& pool = *m.pool;
     VDZ_ASSERT(sums.placed == 4);
     MaskPlaced out{sums, {}, u32{sums.common_units} & masks_[mask]};
-    if (own_ceilings) {
-        std::array<u8, 4> ceiling{};
-        m.ceilings->of_placed_and_last({deck.data(), 4}, masks_[mask], ceiling);
-        out.sums = with_ceilings(m, sums, deck, ceiling);
-    }
+    std::array<u8, 4> ceiling{};
+    m.ceilings->of_placed_and_last({deck.data(), 4}, masks_[mask], ceiling);
+    out.sums = with_ceilings(m, sums, deck, ceiling);
     // Sharing no unit, each card plays its variant of no unit, which the
     // sums hold.
     if (out.shared == 0) {

@@ -88,11 +88,8 @@ class LastCardBound {
     usize mask_of(u16 card) const { return mask_index_[card]; }
     // Bit k where a card at positions `begin`..`end` carries mask k.
     u64 masks_in(usize begin, usize end) const;
-    // Without `own_ceilings`, `sums` already holds skill values that bound
-    // what each resolves to in every deck of one card more, which stand:
-    // the masks' power alone costs no ceilings of its own.
-    MaskPlaced mask_placed(const PartialSums& sums, const DeckSlots& deck, usize mask,
-                           bool own_ceilings = true) const;
+    // The four placed cards as a last card of mask `mask` leaves them.
+    MaskPlaced mask_placed(const PartialSums& sums, const DeckSlots& deck, usize mask) const;
     // Bound of every deck of the four placed cards of `placed` and a last
     // card of mask `mask` from positions `begin`..`end` (one is there).
     u64 mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
