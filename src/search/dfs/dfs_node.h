@@ -117,6 +117,11 @@ class DfsNode {
     // with room; the child's three cards are in `partial_`. The same for
     // the completions holding `taker`, one such card.
     bool taker_decks_open(u64 bound, const PartialSums& child, usize row, u32 used) const;
+    // Whether a deck of a block's stand-in `run` (its card from the block's
+    // range, two cards after it), one of whose three cards takes a support
+    // entry the placed cards' deck counts, may land on a tier with room; `open_tiers` as
+    // `pair_tiers_open` takes it.
+    bool block_pair_takers_open(u64 bound, const PartialSums& run, u32 used, u64* open_tiers) const;
     bool taker_deck_open(u64 bound, const PartialSums& child, usize row, u32 used, u16 taker) const;
     friend void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
 
@@ -154,6 +159,9 @@ class DfsNode {
         bool bonus_only = false;
         std::optional<u64> placed_unit;
         u32 used = 0;
+        // The attribute bonus of the window asked where the extras give
+        // it exactly, else negative.
+        double attr_bonus = -1.0;
         usize later_from = SIZE_MAX;
         u32 later = 0;
     };
@@ -162,6 +170,13 @@ class DfsNode {
     // may enter `decks` (see `tiers_open`).
     bool window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,
                      WindowAsk& ask) const;
+    // Whether a block's decks with two cards from `from` on, whose cards
+    // total `lack`..=`high` tenths more (the window `ask` names), may enter
+    // `decks`, by the two cards' runs, attributes and characters; `block`
+    // is the placed cards with the block's card by its range's largest
+    // values, `unit` their power in a deck that fills a unit.
+    bool block_pairs_open(const PartialSums& block, u64 unit, usize from, i64 lack, i64 high,
+                          const DfsTopDecks& decks, const WindowAsk& ask) const;
 
     // What `tiers_open` asks of each tier: its completions (`plain`, and
     // `mixed` for the windows that read the placed cards as of several
@@ -565,6 +580,7 @@ class DfsNode {
         usize begin = 0;
         usize end = 0;
         u64 placed_unit = 0;
+        u8 attrs = 0;  // the range's cards' attributes (bit attr & 7)
     };
     std::optional<FirstRange> first_range_;
     // The placed cards' sums that `window_open` bounds a block's decks by
