@@ -209,6 +209,21 @@ void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck,
                         state.bounds.bonus_extra, static_cast<u32>(key) - 1);
         VDZ_ASSERT(cut && static_cast<u32>(key) <= static_cast<u32>(*cut));
     }
+    // As a block's decks ask it: two placed cards, the third as a block of
+    // its own card, two cards after it.
+    PartialSums two;
+    for (usize d = 0; d < 2; ++d)
+        two = child_sums(state.bounds, two, deck[d]);
+    PartialSums block = with_skill_ceilings(state.bounds, two, deck, 2, 3);
+    block.bonus_sum = placed.bonus_sum;
+    block.bonus_x10 = placed.bonus_x10;
+    block.attr_mask |= 1u << (pool.attr(deck[2]) & 7u);
+    const u64 unit = state.last_card->add_range_card(
+        block, state.last_card->placed_unit_power(two, deck, 2), deck[2], usize{deck[2]} + 1);
+    [[maybe_unused]] const std::optional<u64> in_block =
+        pair->bound(block, unit, usize{deck[2]} + 1, used & ~(1u << pool.character_id(deck[2])),
+                    total, total, new_attrs, state.bounds.bonus_extra);
+    VDZ_ASSERT(in_block && static_cast<u32>(key) <= static_cast<u32>(*in_block));
     // A deck its tier takes, one of whose free cards takes an entry the
     // placed cards' deck counts, is let through by that card's own test.
     const usize tier = state.store.tier_at(static_cast<u32>(key >> 32));
