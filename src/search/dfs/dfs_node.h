@@ -117,11 +117,12 @@ class DfsNode {
     // with room; the child's three cards are in `partial_`. The same for
     // the completions holding `taker`, one such card.
     bool taker_decks_open(u64 bound, const PartialSums& child, usize row, u32 used) const;
-    // Whether a deck of a block's stand-in `run` (its card from the block's
-    // range, two cards after it), one of whose three cards takes a support
-    // entry the placed cards' deck counts, may land on a tier with room; `open_tiers` as
-    // `pair_tiers_open` takes it.
-    bool block_pair_takers_open(u64 bound, const PartialSums& run, u32 used, u64* open_tiers) const;
+    // Whether a deck of the placed cards of `placed` (in `partial_`, of
+    // characters `used`, two of them) and three cards from `from` on, one of
+    // which takes a support entry the placed cards' deck counts, may land
+    // on a tier with room; `open_tiers` as `pair_tiers_open` takes it.
+    bool takers_as_placed_open(u64 bound, const PartialSums& placed, usize from, u32 used,
+                               u64* open_tiers) const;
     bool taker_deck_open(u64 bound, const PartialSums& child, usize row, u32 used, u16 taker) const;
     friend void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
 
@@ -591,6 +592,10 @@ class DfsNode {
     // The placed cards' sums that `window_open` bounds a block's decks by
     // (see `pair_blocks`).
     std::optional<PartialSums> pair_placed_;
+    // Set while a child of three free cards after two placed ones is asked
+    // last: its completions that take a support entry are asked by their
+    // takers' nodes (`takers_as_placed_open`).
+    bool split_triples_ = false;
 
     // The last card of a deck from positions listed by bonus, walked per
     // tier over the positions whose cards land on it: where the deck's

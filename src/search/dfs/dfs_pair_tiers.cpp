@@ -109,35 +109,32 @@ bool DfsNode::taker_deck_open(u64 bound, const PartialSums& child, usize row, u3
                       state_.last_card->placed_unit_power(with, deck, 4), &deck);
 }
 
-bool DfsNode::block_pair_takers_open(u64 bound, const PartialSums& run, u32 used,
-                                     u64* open_tiers) const {
-    // Such a deck is the placed cards, the block's card b and two cards
-    // after it, one of the three a taker t from b's position on: a node of
-    // the placed cards and t with two free cards from b's position on
-    // holds it (the other two are cards of distinct characters outside the
-    // three placed, from there on), and `pair_tiers_open` of that node
-    // holds for every completion of its cards. The block's bound holds for
-    // them too.
-    const usize first = first_range_->begin;
+bool DfsNode::takers_as_placed_open(u64 bound, const PartialSums& placed, usize from, u32 used,
+                                    u64* open_tiers) const {
+    // Such a deck is the placed cards (in `partial_`, one per character of
+    // `used`) and three cards from `from` on, one of them a taker t: a node
+    // of the placed cards and t with two free cards from `from` on holds it
+    // (the other two are cards of distinct characters outside the three
+    // placed, from there on), and `pair_tiers_open` of that node holds for
+    // every completion of its cards. The caller's bound holds for them too.
     const usize depth = bit_count(used);
-    VDZ_ASSERT(depth == depth_);
-    const u16 placed = partial_[depth];
+    const u16 kept = partial_[depth];
     bool any = false;
     u64 open = 0;
-    state_.tier_reach->for_each_taker(run, first, [&](u16 taker, usize) {
+    state_.tier_reach->for_each_taker(placed, from, [&](u16 taker, usize) {
         if ((any && !open_tiers) || ((used >> pool_.character_id(taker)) & 1)) return;
-        const PartialSums with = child_sums(m_, sums_, taker);
+        const PartialSums with = child_sums(m_, placed, taker);
         partial_[depth] = taker;
         const PartialSums ceiled = with_skill_ceilings(m_, with, partial_, depth + 1, 2);
         const u64 unit = state_.last_card->placed_unit_power(with, partial_, depth + 1);
         u64 tiers = ~u64{0};
-        if (pair_tiers_open(bound, ceiled, first, used | (1u << pool_.character_id(taker)), unit,
+        if (pair_tiers_open(bound, ceiled, from, used | (1u << pool_.character_id(taker)), unit,
                             open_tiers ? &tiers : nullptr)) {
             any = true;
             open |= tiers;
         }
     });
-    partial_[depth] = placed;
+    partial_[depth] = kept;
     if (open_tiers) *open_tiers = open;
     return any;
 }

@@ -75,6 +75,10 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     const bool block_pair_split = bonus_only && first_range_ && free == 2 &&
                                   wide.exact_count == 0 && state_.world_bloom_pair &&
                                   bit_count(used) <= 2;
+    // So for three free cards after two placed ones.
+    const bool triple_split = split_triples_ && deck == &partial_ && !bonus_only && free == 3 &&
+                              depth == 2 && wide.exact_count == 0 && state_.world_bloom_pair &&
+                              bit_count(used) == 2;
     const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
@@ -87,17 +91,27 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // Not where a last card or a block's cards that take support entries
     // are judged apart, by no tier's window: there the open tiers are not
     // collected. Two free cards' takers name their tiers.
-    if (split || pair_split || block_split || block_pair_split) {
+    if (split || pair_split || block_split || block_pair_split || triple_split) {
         const BonusExtras kept = block_split || block_pair_split
                                      ? reach.kept_extras(sums, free + 1, next - 1, used)
                                      : reach.kept_extras(sums, free, row, used);
-        if (kept.exact_count != 0 && block_pair_split) {
+        if (kept.exact_count != 0 && triple_split) {
             u64 in_windows = 0;
             const bool windows_open = some_tier_open(kept, ask, open_tiers ? &in_windows : nullptr);
             if (windows_open && !open_tiers) return true;
             u64 taken = 0;
             const bool taken_open =
-                block_pair_takers_open(bound, sums, used, open_tiers ? &taken : nullptr);
+                takers_as_placed_open(bound, sums, row, used, open_tiers ? &taken : nullptr);
+            if (open_tiers) *open_tiers = in_windows | taken;
+            return windows_open || taken_open;
+        }
+        if (kept.exact_count != 0 && block_pair_split) {
+            u64 in_windows = 0;
+            const bool windows_open = some_tier_open(kept, ask, open_tiers ? &in_windows : nullptr);
+            if (windows_open && !open_tiers) return true;
+            u64 taken = 0;
+            const bool taken_open = takers_as_placed_open(bound, sums_, first_range_->begin, used,
+                                                          open_tiers ? &taken : nullptr);
             if (open_tiers) *open_tiers = in_windows | taken;
             return windows_open || taken_open;
         }
@@ -551,6 +565,17 @@ void DfsNode::expand_tiered() {
                 if (!tiers_open(bound, ceiled, depth_ + 1, i + 1, child_used(card), false,
                                 child_unit, nullptr, &open))
                     continue;
+                tier_mask_ &= open;
+            }
+            // Asked last, of the few children left: the takers' nodes
+            // cost about what a child's own scan of its first run does.
+            if (k_ == 4 && state_.world_bloom_pair) {
+                split_triples_ = true;
+                const bool triples_open =
+                    tiers_open(bound, ceiled, depth_ + 1, i + 1, child_used(card), false,
+                               child_unit, &partial_, &open);
+                split_triples_ = false;
+                if (!triples_open) continue;
                 tier_mask_ &= open;
             }
             if (k_ == 3) {
