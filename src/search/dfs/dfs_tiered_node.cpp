@@ -69,16 +69,13 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // the others are judged by their takers' decks.
     const bool pair_split = deck && !bonus_only && free == 2 && wide.exact_count == 0 &&
                             pair_split_applies(state_, depth);
-    // So for a block's stand-in with two cards after it: the completions
-    // whose block card and later cards take none have exact windows, and
-    // the others are asked by their takers.
-    const bool block_pair_split = bonus_only && first_range_ && free == 2 &&
-                                  wide.exact_count == 0 && state_.world_bloom_pair &&
-                                  bit_count(used) <= 2;
-    // So for three free cards after two placed ones.
-    const bool triple_split = split_triples_ && deck == &partial_ && !bonus_only && free == 3 &&
-                              depth == 2 && wide.exact_count == 0 && state_.world_bloom_pair &&
-                              bit_count(used) == 2;
+    // So for three free cards in World Bloom: a block's card and two after
+    // it (`block_three`), or those of two placed cards where the child that
+    // holds them is asked last (`split_triples_`); the others are asked by
+    // their takers' nodes of two free cards.
+    const bool block_three = bonus_only && first_range_ && free == 2;
+    const bool three = wide.exact_count == 0 && state_.world_bloom_pair && bit_count(used) == 2 &&
+                       (block_three || (split_triples_ && deck == &partial_ && free == 3));
     const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
@@ -91,30 +88,22 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // Not where a last card or a block's cards that take support entries
     // are judged apart, by no tier's window: there the open tiers are not
     // collected. Two free cards' takers name their tiers.
-    if (split || pair_split || block_split || block_pair_split || triple_split) {
-        const BonusExtras kept = block_split || block_pair_split
-                                     ? reach.kept_extras(sums, free + 1, next - 1, used)
-                                     : reach.kept_extras(sums, free, row, used);
-        if (kept.exact_count != 0 && triple_split) {
-            u64 in_windows = 0;
+    if (three) {
+        const usize from = block_three ? next - 1 : row;
+        const BonusExtras kept = reach.kept_extras(sums, 3, from, used);
+        if (kept.exact_count != 0) {
+            u64 in_windows = 0, taken = 0;
             const bool windows_open = some_tier_open(kept, ask, open_tiers ? &in_windows : nullptr);
             if (windows_open && !open_tiers) return true;
-            u64 taken = 0;
-            const bool taken_open =
-                takers_as_placed_open(bound, sums, row, used, open_tiers ? &taken : nullptr);
+            const bool taken_open = takers_as_placed_open(bound, block_three ? sums_ : sums, from,
+                                                          used, open_tiers ? &taken : nullptr);
             if (open_tiers) *open_tiers = in_windows | taken;
             return windows_open || taken_open;
         }
-        if (kept.exact_count != 0 && block_pair_split) {
-            u64 in_windows = 0;
-            const bool windows_open = some_tier_open(kept, ask, open_tiers ? &in_windows : nullptr);
-            if (windows_open && !open_tiers) return true;
-            u64 taken = 0;
-            const bool taken_open = takers_as_placed_open(bound, sums_, first_range_->begin, used,
-                                                          open_tiers ? &taken : nullptr);
-            if (open_tiers) *open_tiers = in_windows | taken;
-            return windows_open || taken_open;
-        }
+    }
+    if (split || pair_split || block_split) {
+        const BonusExtras kept = block_split ? reach.kept_extras(sums, free + 1, next - 1, used)
+                                             : reach.kept_extras(sums, free, row, used);
         if (kept.exact_count != 0) {
             if (pair_split && open_tiers) {
                 u64 in_windows = 0;
@@ -184,19 +173,17 @@ bool DfsNode::tier_open(const TierRecord& tier, const BonusExtras& extras, TierA
         // A window whose attribute bonus only decks of two attributes or
         // more take holds no deck whose cards share one: its bounds read
         // the placed cards as of several attributes.
-        if (ask.may_share && context_.distinct_attr_bonus[1] != extras.exact[w]) {
-            PartialSums mixed = sums;
+        const bool several = ask.may_share && context_.distinct_attr_bonus[1] != extras.exact[w];
+        PartialSums mixed;
+        if (several) {
+            mixed = sums;
             mixed.mixed_attrs = true;
             ask.mixed.sums = &mixed;
-            ask.mixed.attr_bonus = extras.exact[w];
-            const bool open = window_open(window, windows.attrs[w], decks, ask.mixed);
-            ask.mixed.attr_bonus = -1.0;
-            if (open) return true;
-            continue;
         }
-        ask.plain.attr_bonus = extras.exact[w];
-        const bool open = window_open(window, windows.attrs[w], decks, ask.plain);
-        ask.plain.attr_bonus = -1.0;
+        WindowAsk& asked = several ? ask.mixed : ask.plain;
+        asked.attr_bonus = extras.exact[w];
+        const bool open = window_open(window, windows.attrs[w], decks, asked);
+        asked.attr_bonus = -1.0;
         if (open) return true;
     }
     return false;
@@ -567,17 +554,10 @@ void DfsNode::expand_tiered() {
                     continue;
                 tier_mask_ &= open;
             }
-            // Asked last, of the few children left: the takers' nodes
-            // cost about what a child's own scan of its first run does.
-            if (k_ == 4 && state_.world_bloom_pair) {
-                split_triples_ = true;
-                const bool triples_open =
-                    tiers_open(bound, ceiled, depth_ + 1, i + 1, child_used(card), false,
-                               child_unit, &partial_, &open);
-                split_triples_ = false;
-                if (!triples_open) continue;
-                tier_mask_ &= open;
-            }
+            if (k_ == 4 &&
+                !three_tiers_open(bound, ceiled, i + 1, child_used(card), child_unit, &open))
+                continue;
+            if (k_ == 4) tier_mask_ &= open;
             if (k_ == 3) {
                 u64 pairs = ~u64{0};
                 if (!pair_tiers_open(bound, ceiled, i + 1, child_used(card), child_unit, &pairs))
