@@ -123,11 +123,6 @@ class DfsNode {
     // on a tier with room; `open_tiers` as `pair_tiers_open` takes it.
     bool takers_as_placed_open(u64 bound, const PartialSums& placed, usize from, u32 used,
                                u64* open_tiers) const;
-    // Whether a child of three free cards, two cards placed, may land on a
-    // tier with room, its completions that take a support entry asked by
-    // their takers' nodes; `open_tiers` as `tiers_open` takes it.
-    bool three_tiers_open(u64 bound, const PartialSums& child, usize next, u32 used,
-                          std::optional<u64> child_unit, u64* open_tiers);
     bool taker_deck_open(u64 bound, const PartialSums& child, usize row, u32 used, u16 taker) const;
     friend void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
 
@@ -597,10 +592,6 @@ class DfsNode {
     // The placed cards' sums that `window_open` bounds a block's decks by
     // (see `pair_blocks`).
     std::optional<PartialSums> pair_placed_;
-    // Set while a child of three free cards after two placed ones is asked
-    // last: its completions that take a support entry are asked by their
-    // takers' nodes (`takers_as_placed_open`).
-    bool split_triples_ = false;
 
     // The last card of a deck from positions listed by bonus, walked per
     // tier over the positions whose cards land on it: where the deck's

@@ -109,23 +109,6 @@ bool DfsNode::taker_deck_open(u64 bound, const PartialSums& child, usize row, u3
                       state_.last_card->placed_unit_power(with, deck, 4), &deck);
 }
 
-bool DfsNode::three_tiers_open(u64 bound, const PartialSums& child, usize next, u32 used,
-                               std::optional<u64> child_unit, u64* open_tiers) {
-    // Asked last, of the few children left: the takers' nodes cost about
-    // what the child's own scan of its first run does. Where the wide
-    // extras are exact the child's other tests asked as much.
-    *open_tiers = ~u64{0};
-    const TierReach* reach = state_.tier_reach;
-    if (!state_.world_bloom_pair || !reach ||
-        reach->extras(child, 3, reach->free_row(next, depth_ + 1), used).exact_count != 0)
-        return true;
-    split_triples_ = true;
-    const bool open =
-        tiers_open(bound, child, depth_ + 1, next, used, false, child_unit, &partial_, open_tiers);
-    split_triples_ = false;
-    return open;
-}
-
 bool DfsNode::takers_as_placed_open(u64 bound, const PartialSums& placed, usize from, u32 used,
                                     u64* open_tiers) const {
     // Such a deck is the placed cards (in `partial_`, one per character of

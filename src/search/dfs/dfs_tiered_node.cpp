@@ -69,13 +69,12 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // the others are judged by their takers' decks.
     const bool pair_split = deck && !bonus_only && free == 2 && wide.exact_count == 0 &&
                             pair_split_applies(state_, depth);
-    // So for three free cards in World Bloom: a block's card and two after
-    // it (`block_three`), or those of two placed cards where the child that
-    // holds them is asked last (`split_triples_`); the others are asked by
-    // their takers' nodes of two free cards.
-    const bool block_three = bonus_only && first_range_ && free == 2;
-    const bool three = wide.exact_count == 0 && state_.world_bloom_pair && bit_count(used) == 2 &&
-                       (block_three || (split_triples_ && deck == &partial_ && free == 3));
+    // So for a block's stand-in with two cards after it in World Bloom:
+    // the completions whose block card and later cards take none have
+    // exact windows, and the others are asked by their takers' nodes of
+    // two free cards.
+    const bool three = bonus_only && first_range_ && free == 2 && wide.exact_count == 0 &&
+                       state_.world_bloom_pair && bit_count(used) == 2;
     const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
@@ -89,14 +88,13 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // are judged apart, by no tier's window: there the open tiers are not
     // collected. Two free cards' takers name their tiers.
     if (three) {
-        const usize from = block_three ? next - 1 : row;
-        const BonusExtras kept = reach.kept_extras(sums, 3, from, used);
+        const BonusExtras kept = reach.kept_extras(sums, 3, next - 1, used);
         if (kept.exact_count != 0) {
             u64 in_windows = 0, taken = 0;
             const bool windows_open = some_tier_open(kept, ask, open_tiers ? &in_windows : nullptr);
             if (windows_open && !open_tiers) return true;
-            const bool taken_open = takers_as_placed_open(bound, block_three ? sums_ : sums, from,
-                                                          used, open_tiers ? &taken : nullptr);
+            const bool taken_open =
+                takers_as_placed_open(bound, sums_, next - 1, used, open_tiers ? &taken : nullptr);
             if (open_tiers) *open_tiers = in_windows | taken;
             return windows_open || taken_open;
         }
@@ -554,10 +552,6 @@ void DfsNode::expand_tiered() {
                     continue;
                 tier_mask_ &= open;
             }
-            if (k_ == 4 &&
-                !three_tiers_open(bound, ceiled, i + 1, child_used(card), child_unit, &open))
-                continue;
-            if (k_ == 4) tier_mask_ &= open;
             if (k_ == 3) {
                 u64 pairs = ~u64{0};
                 if (!pair_tiers_open(bound, ceiled, i + 1, child_used(card), child_unit, &pairs))
