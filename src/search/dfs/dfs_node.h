@@ -592,6 +592,15 @@ class DfsNode {
     // The placed cards' sums that `window_open` bounds a block's decks by
     // (see `pair_blocks`).
     std::optional<PartialSums> pair_placed_;
+    // The takers `takers_as_placed_open` found closed in this node: each
+    // from `from` on, under `bound` and within `tiers`.
+    struct ClosedTaker {
+        u16 taker = 0;
+        usize from = 0;
+        u64 bound = 0;
+        u64 tiers = 0;
+    };
+    mutable std::vector<ClosedTaker> closed_takers_;
 
     // The last card of a deck from positions listed by bonus, walked per
     // tier over the positions whose cards land on it: where the deck's

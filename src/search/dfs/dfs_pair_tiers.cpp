@@ -121,8 +121,21 @@ bool DfsNode::takers_as_placed_open(u64 bound, const PartialSums& placed, usize 
     const u16 kept = partial_[depth];
     bool any = false;
     u64 open = 0;
+    // A taker closed from some position on, under a bound and within tiers,
+    // stays closed from later positions, under a bound no larger in either
+    // half and within fewer tiers: its completions there are some of those,
+    // and a tier's worst kept deck only rises.
+    const auto closed = [&](u16 taker) {
+        for (const ClosedTaker& c : closed_takers_)
+            if (c.taker == taker && c.from <= from && (bound >> 32) <= (c.bound >> 32) &&
+                static_cast<u32>(bound) <= static_cast<u32>(c.bound) &&
+                (tier_mask_ & ~c.tiers) == 0)
+                return true;
+        return false;
+    };
     state_.tier_reach->for_each_taker(placed, from, [&](u16 taker, usize) {
-        if ((any && !open_tiers) || ((used >> pool_.character_id(taker)) & 1)) return;
+        if ((any && !open_tiers) || ((used >> pool_.character_id(taker)) & 1) || closed(taker))
+            return;
         const PartialSums with = child_sums(m_, placed, taker);
         partial_[depth] = taker;
         const PartialSums ceiled = with_skill_ceilings(m_, with, partial_, depth + 1, 2);
@@ -132,6 +145,8 @@ bool DfsNode::takers_as_placed_open(u64 bound, const PartialSums& placed, usize 
                             open_tiers ? &tiers : nullptr)) {
             any = true;
             open |= tiers;
+        } else {
+            closed_takers_.push_back({taker, from, bound, tier_mask_});
         }
     });
     partial_[depth] = kept;
