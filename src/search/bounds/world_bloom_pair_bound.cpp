@@ -149,8 +149,7 @@ i64 pair_max(const B& x, const B& y, u32 used, bool same) {
 
 std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 placed_unit, usize row,
                                               u32 used, i64 lo, i64 hi, u8 new_attrs,
-                                              u64 bonus_extra, std::optional<u32> cut_at,
-                                              bool first_run_only) const {
+                                              u64 bonus_extra, std::optional<u32> cut_at) const {
     VDZ_ASSERT(covers(row) && bit_count(used) <= 3);
     if (hi < 0 || lo > hi) return std::nullopt;
     const u32 placed_attrs = bit_count(placed.attr_mask);
@@ -166,8 +165,7 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
     bool all_kept = true;
     Combo joined{0, {0, 0}};
     const auto classes_end = classes_.end();
-    const usize k1_end = first_run_only ? usize{class_at_[row]} + 1 : classes_.size();
-    for (usize k1 = class_at_[row]; k1 < k1_end; ++k1) {
+    for (usize k1 = class_at_[row]; k1 < classes_.size(); ++k1) {
         const i64 t1 = classes_[k1].total;
         if (2 * t1 < lo) break;  // later runs add less
         if (t1 > hi) continue;

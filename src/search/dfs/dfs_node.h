@@ -178,11 +178,6 @@ class DfsNode {
     // values, `unit` their power in a deck that fills a unit.
     bool block_pairs_open(const PartialSums& block, u64 unit, usize from, i64 lack, i64 high,
                           const DfsTopDecks& decks, const WindowAsk& ask) const;
-    // Whether a block's decks with one card after it, whose cards total
-    // what `window` holds, may enter `decks`, by the block's run and the
-    // last card's runs, attributes and characters.
-    bool block_last_open(const TenthsWindow& window, const DfsTopDecks& decks,
-                         const WindowAsk& ask) const;
 
     // What `tiers_open` asks of each tier: its completions (`plain`, and
     // `mixed` for the windows that read the placed cards as of several

@@ -154,30 +154,6 @@ bool DfsNode::takers_as_placed_open(u64 bound, const PartialSums& placed, usize 
     return any;
 }
 
-bool DfsNode::block_last_open(const TenthsWindow& window, const DfsTopDecks& decks,
-                              const WindowAsk& ask) const {
-    // A deck of the block is the placed cards (`pair_placed_`), a card x of
-    // the block's range and a card y after it, of distinct characters
-    // outside the placed ones: two free cards from the block's first
-    // position on, the first of them in that position's run.
-    const WorldBloomPairBound* pair = state_.world_bloom_pair;
-    const usize row = first_range_->begin;
-    if (!pair || ask.attr_bonus < 0.0 || !pair->covers(row) || bit_count(ask.used) > 3) return true;
-    const PartialSums& placed = *pair_placed_;
-    const usize count = bit_count(placed.attr_mask);
-    u8 adds = 0;
-    for (usize n = 0; n <= 2 && count + n <= 5; ++n)
-        if (count + n >= 1 &&
-            static_cast<double>(context_.distinct_attr_bonus[count + n]) == ask.attr_bonus)
-            adds = static_cast<u8>(adds | (1u << n));
-    const u32 worst = static_cast<u32>(decks.worst_score());
-    const std::optional<u64> key =
-        pair->bound(placed, first_range_->placed_unit, row, ask.used,
-                    window.lo - i64{placed.bonus_x10}, window.hi - i64{placed.bonus_x10}, adds,
-                    m_.bonus_extra, state_.tiers_in_slot_order ? worst : worst - 1, true);
-    return key && !beneath(decks, static_cast<u32>(*key));
-}
-
 bool DfsNode::block_pairs_open(const PartialSums& block, u64 unit, usize from, i64 lack, i64 high,
                                const DfsTopDecks& decks, const WindowAsk& ask) const {
     // A deck of the block is its placed cards, a card b of the block's
@@ -244,14 +220,6 @@ void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck,
             pair->bound(ceiled, placed_unit, usize{deck[2]} + 1, used, total, total, new_attrs,
                         state.bounds.bonus_extra, static_cast<u32>(key) - 1);
         VDZ_ASSERT(cut && static_cast<u32>(key) <= static_cast<u32>(*cut));
-    }
-    // With the fourth card in the run of its own position, as a block of
-    // one card after it asks it.
-    if (pair->covers(deck[3])) {
-        [[maybe_unused]] const std::optional<u64> in_run =
-            pair->bound(ceiled, placed_unit, deck[3], used, total, total, new_attrs,
-                        state.bounds.bonus_extra, std::nullopt, true);
-        VDZ_ASSERT(in_run && static_cast<u32>(key) <= static_cast<u32>(*in_run));
     }
     // As a block's decks ask it: two placed cards, the third as a block of
     // its own card, two cards after it.

@@ -293,7 +293,6 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             *pair_placed_, first_range_->placed_unit, first_range_->begin, first_range_->end, from,
             std::min<usize>(to, pool_.count()), m_.bonus_extra);
         if (beneath(decks, static_cast<u32>(b))) return false;
-        if (!block_last_open(window, decks, ask)) return false;
     }
     // A block with two cards after it: the block's card by its range's
     // largest values, the two after it by the best cards of each exact
