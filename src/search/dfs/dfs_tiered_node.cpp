@@ -171,17 +171,19 @@ bool DfsNode::tier_open(const TierRecord& tier, const BonusExtras& extras, TierA
         // A window whose attribute bonus only decks of two attributes or
         // more take holds no deck whose cards share one: its bounds read
         // the placed cards as of several attributes.
-        const bool several = ask.may_share && context_.distinct_attr_bonus[1] != extras.exact[w];
-        PartialSums mixed;
-        if (several) {
-            mixed = sums;
+        if (ask.may_share && context_.distinct_attr_bonus[1] != extras.exact[w]) {
+            PartialSums mixed = sums;
             mixed.mixed_attrs = true;
             ask.mixed.sums = &mixed;
+            ask.mixed.attr_bonus = extras.exact[w];
+            const bool open = window_open(window, windows.attrs[w], decks, ask.mixed);
+            ask.mixed.attr_bonus = -1.0;
+            if (open) return true;
+            continue;
         }
-        WindowAsk& asked = several ? ask.mixed : ask.plain;
-        asked.attr_bonus = extras.exact[w];
-        const bool open = window_open(window, windows.attrs[w], decks, asked);
-        asked.attr_bonus = -1.0;
+        ask.plain.attr_bonus = extras.exact[w];
+        const bool open = window_open(window, windows.attrs[w], decks, ask.plain);
+        ask.plain.attr_bonus = -1.0;
         if (open) return true;
     }
     return false;
