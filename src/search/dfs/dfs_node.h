@@ -117,6 +117,12 @@ class DfsNode {
     // with room; the child's three cards are in `partial_`. The same for
     // the completions holding `taker`, one such card.
     bool taker_decks_open(u64 bound, const PartialSums& child, usize row, u32 used) const;
+    // Whether a deck of the placed cards of `placed` (in `partial_`, of
+    // characters `used`, two of them) and three cards from `from` on, one of
+    // which takes a support entry the placed cards' deck counts, may land
+    // on a tier with room; `open_tiers` as `pair_tiers_open` takes it.
+    bool takers_as_placed_open(u64 bound, const PartialSums& placed, usize from, u32 used,
+                               u64* open_tiers) const;
     bool taker_deck_open(u64 bound, const PartialSums& child, usize row, u32 used, u16 taker) const;
     friend void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
 
@@ -154,6 +160,9 @@ class DfsNode {
         bool bonus_only = false;
         std::optional<u64> placed_unit;
         u32 used = 0;
+        // The attribute bonus of the window asked where the extras give
+        // it exactly, else negative.
+        double attr_bonus = -1.0;
         usize later_from = SIZE_MAX;
         u32 later = 0;
     };
@@ -162,6 +171,13 @@ class DfsNode {
     // may enter `decks` (see `tiers_open`).
     bool window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,
                      WindowAsk& ask) const;
+    // Whether a block's decks with two cards from `from` on, whose cards
+    // total `lack`..=`high` tenths more (the window `ask` names), may enter
+    // `decks`, by the two cards' runs, attributes and characters; `block`
+    // is the placed cards with the block's card by its range's largest
+    // values, `unit` their power in a deck that fills a unit.
+    bool block_pairs_open(const PartialSums& block, u64 unit, usize from, i64 lack, i64 high,
+                          const DfsTopDecks& decks, const WindowAsk& ask) const;
 
     // What `tiers_open` asks of each tier: its completions (`plain`, and
     // `mixed` for the windows that read the placed cards as of several
@@ -565,11 +581,21 @@ class DfsNode {
         usize begin = 0;
         usize end = 0;
         u64 placed_unit = 0;
+        u8 attrs = 0;  // the range's cards' attributes (bit attr & 7)
     };
     std::optional<FirstRange> first_range_;
     // The placed cards' sums that `window_open` bounds a block's decks by
     // (see `pair_blocks`).
     std::optional<PartialSums> pair_placed_;
+    // The takers `takers_as_placed_open` found closed in this node: each
+    // from `from` on, under `bound` and within `tiers`.
+    struct ClosedTaker {
+        u16 taker = 0;
+        usize from = 0;
+        u64 bound = 0;
+        u64 tiers = 0;
+    };
+    mutable std::vector<ClosedTaker> closed_takers_;
 
     // The last card of a deck from positions listed by bonus, walked per
     // tier over the positions whose cards land on it: where the deck's

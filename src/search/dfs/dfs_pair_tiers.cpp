@@ -109,6 +109,86 @@ bool DfsNode::taker_deck_open(u64 bound, const PartialSums& child, usize row, u3
                       state_.last_card->placed_unit_power(with, deck, 4), &deck);
 }
 
+bool DfsNode::takers_as_placed_open(u64 bound, const PartialSums& placed, usize from, u32 used,
+                                    u64* open_tiers) const {
+    // Such a deck is the placed cards (in `partial_`, one per character of
+    // `used`) and three cards from `from` on, one of them a taker t: a node
+    // of the placed cards and t with two free cards from `from` on holds it
+    // (the other two are cards of distinct characters outside the three
+    // placed, from there on), and `pair_tiers_open` of that node holds for
+    // every completion of its cards. The caller's bound holds for them too.
+    const usize depth = bit_count(used);
+    const u16 kept = partial_[depth];
+    bool any = false;
+    u64 open = 0;
+    // A taker closed from some position on, under a bound and within tiers,
+    // stays closed from later positions, under a bound no larger in either
+    // half and within fewer tiers: its completions there are some of those,
+    // and a tier's worst kept deck only rises.
+    const auto closed = [&](u16 taker) {
+        for (const ClosedTaker& c : closed_takers_)
+            if (c.taker == taker && c.from <= from && (bound >> 32) <= (c.bound >> 32) &&
+                static_cast<u32>(bound) <= static_cast<u32>(c.bound) &&
+                (tier_mask_ & ~c.tiers) == 0)
+                return true;
+        return false;
+    };
+    state_.tier_reach->for_each_taker(placed, from, [&](u16 taker, usize) {
+        if ((any && !open_tiers) || ((used >> pool_.character_id(taker)) & 1) || closed(taker))
+            return;
+        const PartialSums with = child_sums(m_, placed, taker);
+        partial_[depth] = taker;
+        const PartialSums ceiled = with_skill_ceilings(m_, with, partial_, depth + 1, 2);
+        const u64 unit = state_.last_card->placed_unit_power(with, partial_, depth + 1);
+        u64 tiers = ~u64{0};
+        if (pair_tiers_open(bound, ceiled, from, used | (1u << pool_.character_id(taker)), unit,
+                            open_tiers ? &tiers : nullptr)) {
+            any = true;
+            open |= tiers;
+        } else {
+            closed_takers_.push_back({taker, from, bound, tier_mask_});
+        }
+    });
+    partial_[depth] = kept;
+    if (open_tiers) *open_tiers = open;
+    return any;
+}
+
+bool DfsNode::block_pairs_open(const PartialSums& block, u64 unit, usize from, i64 lack, i64 high,
+                               const DfsTopDecks& decks, const WindowAsk& ask) const {
+    // A deck of the block is its placed cards, a card b of the block's
+    // range and two cards x and y from `from` on of distinct characters
+    // outside the placed ones: x and y are the free cards of the placed
+    // cards and b, whose sums `block` bounds part by part (b's character
+    // aside, which only admits more pairs). Its attribute count is that of
+    // the placed cards' attributes, b's and those x and y add: where the
+    // range's cards share one attribute it is the placed cards'; else b's
+    // may add one, and a pair adding n attributes to the placed cards' is
+    // asked where n or n + 1 more give the window's attribute bonus.
+    const WorldBloomPairBound* pair = state_.world_bloom_pair;
+    if (!pair || !pair->covers(from) || bit_count(ask.used) > 2) return true;
+    PartialSums placed = block;
+    const u8 range_attrs = first_range_->attrs;
+    const bool one = bit_count(range_attrs) == 1;
+    if (one) placed.attr_mask |= range_attrs;
+    const bool may_add = !one && (range_attrs & ~placed.attr_mask) != 0;
+    const usize count = bit_count(placed.attr_mask);
+    u8 adds = 0;
+    for (usize n = 0; n <= 2; ++n) {
+        for (usize c = count + n; c <= std::min<usize>(count + n + (may_add ? 1 : 0), 5); ++c)
+            if (c >= 1 && (ask.attr_bonus < 0.0 ||
+                           static_cast<double>(context_.distinct_attr_bonus[c]) == ask.attr_bonus))
+                adds = static_cast<u8>(adds | (1u << n));
+    }
+    // The tier cuts a live score at or below its worst kept one, or below
+    // it (see `beneath`).
+    const u32 worst = static_cast<u32>(decks.worst_score());
+    const std::optional<u64> key =
+        pair->bound(placed, unit, from, ask.used, lack, high, adds, m_.bonus_extra,
+                    state_.tiers_in_slot_order ? worst : worst - 1);
+    return key && !beneath(decks, static_cast<u32>(*key));
+}
+
 void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck,
                             [[maybe_unused]] u64 key) {
     const WorldBloomPairBound* pair = state.world_bloom_pair;
@@ -141,6 +221,21 @@ void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck,
                         state.bounds.bonus_extra, static_cast<u32>(key) - 1);
         VDZ_ASSERT(cut && static_cast<u32>(key) <= static_cast<u32>(*cut));
     }
+    // As a block's decks ask it: two placed cards, the third as a block of
+    // its own card, two cards after it.
+    PartialSums two;
+    for (usize d = 0; d < 2; ++d)
+        two = child_sums(state.bounds, two, deck[d]);
+    PartialSums block = with_skill_ceilings(state.bounds, two, deck, 2, 3);
+    block.bonus_sum = placed.bonus_sum;
+    block.bonus_x10 = placed.bonus_x10;
+    block.attr_mask |= 1u << (pool.attr(deck[2]) & 7u);
+    const u64 unit = state.last_card->add_range_card(
+        block, state.last_card->placed_unit_power(two, deck, 2), deck[2], usize{deck[2]} + 1);
+    [[maybe_unused]] const std::optional<u64> in_block =
+        pair->bound(block, unit, usize{deck[2]} + 1, used & ~(1u << pool.character_id(deck[2])),
+                    total, total, new_attrs, state.bounds.bonus_extra);
+    VDZ_ASSERT(in_block && static_cast<u32>(key) <= static_cast<u32>(*in_block));
     // A deck its tier takes, one of whose free cards takes an entry the
     // placed cards' deck counts, is let through by that card's own test.
     const usize tier = state.store.tier_at(static_cast<u32>(key >> 32));

@@ -69,6 +69,12 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // the others are judged by their takers' decks.
     const bool pair_split = deck && !bonus_only && free == 2 && wide.exact_count == 0 &&
                             pair_split_applies(state_, depth);
+    // So for a block's stand-in with two cards after it in World Bloom:
+    // the completions whose block card and later cards take none have
+    // exact windows, and the others are asked by their takers' nodes of
+    // two free cards.
+    const bool three = bonus_only && first_range_ && free == 2 && wide.exact_count == 0 &&
+                       state_.world_bloom_pair && bit_count(used) == 2;
     const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
@@ -81,6 +87,18 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // Not where a last card or a block's cards that take support entries
     // are judged apart, by no tier's window: there the open tiers are not
     // collected. Two free cards' takers name their tiers.
+    if (three) {
+        const BonusExtras kept = reach.kept_extras(sums, 3, next - 1, used);
+        if (kept.exact_count != 0) {
+            u64 in_windows = 0, taken = 0;
+            const bool windows_open = some_tier_open(kept, ask, open_tiers ? &in_windows : nullptr);
+            if (windows_open && !open_tiers) return true;
+            const bool taken_open =
+                takers_as_placed_open(bound, sums_, next - 1, used, open_tiers ? &taken : nullptr);
+            if (open_tiers) *open_tiers = in_windows | taken;
+            return windows_open || taken_open;
+        }
+    }
     if (split || pair_split || block_split) {
         const BonusExtras kept = block_split ? reach.kept_extras(sums, free + 1, next - 1, used)
                                              : reach.kept_extras(sums, free, row, used);
@@ -157,10 +175,16 @@ bool DfsNode::tier_open(const TierRecord& tier, const BonusExtras& extras, TierA
             PartialSums mixed = sums;
             mixed.mixed_attrs = true;
             ask.mixed.sums = &mixed;
-            if (window_open(window, windows.attrs[w], decks, ask.mixed)) return true;
+            ask.mixed.attr_bonus = extras.exact[w];
+            const bool open = window_open(window, windows.attrs[w], decks, ask.mixed);
+            ask.mixed.attr_bonus = -1.0;
+            if (open) return true;
             continue;
         }
-        if (window_open(window, windows.attrs[w], decks, ask.plain)) return true;
+        ask.plain.attr_bonus = extras.exact[w];
+        const bool open = window_open(window, windows.attrs[w], decks, ask.plain);
+        ask.plain.attr_bonus = -1.0;
+        if (open) return true;
     }
     return false;
 }
@@ -290,6 +314,9 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             block, from, 2, window.lo - i64{sums.bonus_x10}, window.hi - i64{sums.bonus_x10},
             m_.bonus_extra, unit, state_.tiers_in_slot_order ? worst : worst - 1, used);
         if (beneath(decks, static_cast<u32>(b))) return false;
+        if (!block_pairs_open(block, unit, from, window.lo - i64{sums.bonus_x10},
+                              window.hi - i64{sums.bonus_x10}, decks, ask))
+            return false;
     }
     if (!bonus_only && free > 0 && decks.full() && decks.worst_score() != 0) {
         if (listed && to < pool_.count()) {

@@ -691,6 +691,49 @@ TEST(TieredSearch, WorldBloomLastCardsByTiersEqualBruteForce) {
     }
 }
 
+// The same with more cards of fewer bonus totals, so that nodes of three
+// free cards ask blocks of a run with two cards after them, and support
+// entries on every other card, counted up to four, so that the block's card
+// or a later one often takes a counted entry: the completions that take
+// none are asked by their exact windows, the others by each taker's deck
+// as a placed card, and every deck a tier takes must stay.
+TEST(TieredSearch, WorldBloomBlocksWithTakersEqualBruteForce) {
+    std::mt19937 rng(83);
+    const u8 masks[] = {0x01, 0x02, 0x21, 0x20};
+    for (int round = 0; round < 12; ++round) {
+        std::vector<TestCard> templates;
+        for (u16 i = 0; i < 3; ++i)
+            templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 20 + rng() % 4; ++i) {
+            TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(200 + i);
+            c.character = static_cast<u8>(1 + i % 14);
+            c.units = masks[rng() % std::size(masks)];
+            c.base_x10 = static_cast<u16>(50 * (rng() % 2) + (round % 2 ? 5 * (rng() % 2) : 0));
+            cards.push_back(c);
+        }
+        give_attributes(rng, cards);
+        SearchContext context = test::random_default_context(rng);
+        context.target = Target::BONUS;
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
+        auto& general = context.world_bloom_support.general;
+        for (usize i = round % 2; i < cards.size(); i += 2)
+            general.entries.push_back({cards[i].card_id, 2.5 * static_cast<double>(rng() % 4) +
+                                                             (rng() % 2 ? 0.15 : 0.0)});
+        general.count = static_cast<u8>(2 + rng() % 3);
+        sort_best_first(general);
+        list_by_bonus(cards);
+        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+        context.live_type = lives[round % 3];
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 2, round, round % 3 == 2 ? 2 : 1);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // Cards whose power falls as their skill value rises, listed by bonus, with
 // tiers that fill: the free cards of a bonus total that bring the best skill
 // values bring the least power, so the bound per class of the largest skill
