@@ -188,6 +188,13 @@ SkillCeilings::OtherReads SkillCeilings::reads_of_others(std::span<const u16> pl
     return reads;
 }
 
+SkillCeilings::OtherReads SkillCeilings::reads_joining(std::span<const u16> placed) const {
+    OtherReads reads{read_, read_, read_, read_};
+    for (usize t = 0; t < placed.size() && t < 4; ++t)
+        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
+    return reads;
+}
+
 bool SkillCeilings::reads_others(u16 card) const {
     if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return false;
     const auto* e = table_entry(pool_.ref_table(), pool_.skill_code(card));
@@ -197,9 +204,7 @@ bool SkillCeilings::reads_others(u16 card) const {
 
 u8 SkillCeilings::reading_drop(std::span<const u16> placed) const {
     if (placed.empty() || readers_.empty()) return 0;
-    OtherReads reads{read_, read_, read_, read_};
-    for (usize t = 0; t < placed.size() && t < 4; ++t)
-        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
+    const OtherReads reads = reads_joining(placed);
     u8 drop = 255;
     for (const Reader& r : readers_)
         drop = std::min<u8>(
@@ -209,10 +214,7 @@ u8 SkillCeilings::reading_drop(std::span<const u16> placed) const {
 
 u8 SkillCeilings::joining(u16 card, std::span<const u16> placed) const {
     if (pool_.skill_kind(card) != CardPool::SKILL_REF_KIND) return by_card_[card];
-    OtherReads reads{read_, read_, read_, read_};
-    for (usize t = 0; t < placed.size() && t < 4; ++t)
-        reads[t] = value_read(pool_, placed[t], by_card_[placed[t]]);
-    return ceiling(card, {}, unit_cards_, units_, reads);
+    return ceiling(card, {}, unit_cards_, units_, reads_joining(placed));
 }
 
 u8 SkillCeilings::reference_ceiling(u32 plain, u32 rate, u32 cap, const OtherReads& reads) const {

@@ -91,6 +91,10 @@ class SkillCeilings {
     OtherReads reads_of_others(std::span<const u16> placed, usize self,
                                std::span<const u8> out) const;
 
+    // `reads` for a card joining the `placed` cards: theirs at their
+    // ceilings in any deck, the rest at the largest.
+    OtherReads reads_joining(std::span<const u16> placed) const;
+
     // A switched-on reference skill's ceiling: its plain value and the
     // choice strategy's share of the others at most `reads`.
     u8 reference_ceiling(u32 plain, u32 rate, u32 cap, const OtherReads& reads) const;

@@ -647,46 +647,66 @@ TEST(TieredSearch, LastCardsOfSeveralUnitMasksEqualBruteForce) {
     }
 }
 
+// A World Bloom round over copies of a few templates, each of its own
+// attribute, with support entries (sorted best first, on the rounding edge)
+// naming every `entry_step`-th card, against the brute force.
+struct WorldBloomRound {
+    u16 templates = 4;
+    u16 cards = 16;  // at least; up to three more
+    u16 characters = 12;
+    u64 base_classes = 3;
+    usize entry_step = 3;
+    bool entries_alternate = false;  // odd rounds name the other half
+    u64 least_count = 1;             // counted entries: up to two more
+    u64 limits = 3;                  // limits 1 to this
+    usize third_round_last = 3;      // `expect_every_tier`'s last argument every third round
+};
+
+void expect_world_bloom_round(std::mt19937& rng, int round, const WorldBloomRound& w) {
+    const u8 masks[] = {0x01, 0x02, 0x21, 0x20};
+    std::vector<TestCard> templates;
+    for (u16 i = 0; i < w.templates; ++i)
+        templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
+    std::vector<TestCard> cards;
+    for (u16 i = 0; i < w.cards + rng() % 4; ++i) {
+        TestCard c = templates[rng() % templates.size()];
+        c.card_id = static_cast<u16>(200 + i);
+        c.character = static_cast<u8>(1 + i % w.characters);
+        c.units = masks[rng() % std::size(masks)];
+        c.base_x10 =
+            static_cast<u16>(50 * (rng() % w.base_classes) + (round % 2 ? 5 * (rng() % 2) : 0));
+        cards.push_back(c);
+    }
+    give_attributes(rng, cards);
+    SearchContext context = test::random_default_context(rng);
+    context.target = Target::BONUS;
+    context.event_kind = 2;
+    context.world_bloom = true;
+    context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
+    auto& general = context.world_bloom_support.general;
+    const usize first = w.entries_alternate ? static_cast<usize>(round % 2) : 0;
+    for (usize i = first; i < cards.size(); i += w.entry_step)
+        general.entries.push_back(
+            {cards[i].card_id, 2.5 * static_cast<double>(rng() % 4) + (rng() % 2 ? 0.15 : 0.0)});
+    general.count = static_cast<u8>(w.least_count + rng() % 3);
+    sort_best_first(general);
+    list_by_bonus(cards);
+    const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+    context.live_type = lives[round % 3];
+    const CardPool pool = test::make_pool(cards, context);
+    expect_every_tier(pool, context, 1 + rng() % w.limits, round,
+                      round % 3 == 2 ? w.third_round_last : 1);
+}
+
 // The same in a World Bloom event: a last card's deck adds the attribute
 // bonus of its count and the support sum, which its attribute moves and a
-// card that takes a counted entry changes. Copies of a few templates, with
-// an attribute of their own each and support entries (sorted best first,
-// on the rounding edge) naming every third card, so that many decks tie,
-// takers land on tiers their totals alone would not name, and each tier's
-// last cards of the two attribute cases lie in runs of their own.
+// card that takes a counted entry changes. Many decks tie, takers land on
+// tiers their totals alone would not name, and each tier's last cards of
+// the two attribute cases lie in runs of their own.
 TEST(TieredSearch, WorldBloomLastCardsByTiersEqualBruteForce) {
     std::mt19937 rng(61);
-    const u8 masks[] = {0x01, 0x02, 0x21, 0x20};
     for (int round = 0; round < 18; ++round) {
-        std::vector<TestCard> templates;
-        for (u16 i = 0; i < 4; ++i)
-            templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
-        std::vector<TestCard> cards;
-        for (u16 i = 0; i < 16 + rng() % 4; ++i) {
-            TestCard c = templates[rng() % templates.size()];
-            c.card_id = static_cast<u16>(200 + i);
-            c.character = static_cast<u8>(1 + i % 12);
-            c.units = masks[rng() % std::size(masks)];
-            c.base_x10 = static_cast<u16>(50 * (rng() % 3) + (round % 2 ? 5 * (rng() % 2) : 0));
-            cards.push_back(c);
-        }
-        give_attributes(rng, cards);
-        SearchContext context = test::random_default_context(rng);
-        context.target = Target::BONUS;
-        context.event_kind = 2;
-        context.world_bloom = true;
-        context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
-        auto& general = context.world_bloom_support.general;
-        for (usize i = 0; i < cards.size(); i += 3)
-            general.entries.push_back({cards[i].card_id, 2.5 * static_cast<double>(rng() % 4) +
-                                                             (rng() % 2 ? 0.15 : 0.0)});
-        general.count = static_cast<u8>(1 + rng() % 3);
-        sort_best_first(general);
-        list_by_bonus(cards);
-        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
-        context.live_type = lives[round % 3];
-        const CardPool pool = test::make_pool(cards, context);
-        expect_every_tier(pool, context, 1 + rng() % 3, round, round % 3 == 2 ? 3 : 1);
+        expect_world_bloom_round(rng, round, {});
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -699,37 +719,17 @@ TEST(TieredSearch, WorldBloomLastCardsByTiersEqualBruteForce) {
 // as a placed card, and every deck a tier takes must stay.
 TEST(TieredSearch, WorldBloomBlocksWithTakersEqualBruteForce) {
     std::mt19937 rng(83);
-    const u8 masks[] = {0x01, 0x02, 0x21, 0x20};
     for (int round = 0; round < 12; ++round) {
-        std::vector<TestCard> templates;
-        for (u16 i = 0; i < 3; ++i)
-            templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
-        std::vector<TestCard> cards;
-        for (u16 i = 0; i < 20 + rng() % 4; ++i) {
-            TestCard c = templates[rng() % templates.size()];
-            c.card_id = static_cast<u16>(200 + i);
-            c.character = static_cast<u8>(1 + i % 14);
-            c.units = masks[rng() % std::size(masks)];
-            c.base_x10 = static_cast<u16>(50 * (rng() % 2) + (round % 2 ? 5 * (rng() % 2) : 0));
-            cards.push_back(c);
-        }
-        give_attributes(rng, cards);
-        SearchContext context = test::random_default_context(rng);
-        context.target = Target::BONUS;
-        context.event_kind = 2;
-        context.world_bloom = true;
-        context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
-        auto& general = context.world_bloom_support.general;
-        for (usize i = round % 2; i < cards.size(); i += 2)
-            general.entries.push_back({cards[i].card_id, 2.5 * static_cast<double>(rng() % 4) +
-                                                             (rng() % 2 ? 0.15 : 0.0)});
-        general.count = static_cast<u8>(2 + rng() % 3);
-        sort_best_first(general);
-        list_by_bonus(cards);
-        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
-        context.live_type = lives[round % 3];
-        const CardPool pool = test::make_pool(cards, context);
-        expect_every_tier(pool, context, 1 + rng() % 2, round, round % 3 == 2 ? 2 : 1);
+        expect_world_bloom_round(rng, round,
+                                 {.templates = 3,
+                                  .cards = 20,
+                                  .characters = 14,
+                                  .base_classes = 2,
+                                  .entry_step = 2,
+                                  .entries_alternate = true,
+                                  .least_count = 2,
+                                  .limits = 2,
+                                  .third_round_last = 2});
         if (::testing::Test::HasFailure()) return;
     }
 }
