@@ -102,6 +102,27 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             for (u16 i = 0; i < pool.count(); ++i)
                 if (mask_index_[i] == k) c[i] = coupled[i];
             t.coupled.build(std::move(c));
+            // A difference skill resolves by the deck's distinct units,
+            // which a deck of one or two units caps; the coupled value
+            // takes the lowered value as `with_ceilings` does.
+            for (u32 d = 1; d <= 2 && m.ceilings; ++d) {
+                std::vector<u32> within(pool.count(), 0);
+                std::vector<double> lowered(pool.count(), -INFINITY);
+                bool lower = false;
+                for (u16 i = 0; i < pool.count(); ++i) {
+                    if (mask_index_[i] != k) continue;
+                    const u8 byte = pool.skill_value(i);
+                    const u32 value =
+                        std::min<u32>({byte, skill[i], m.ceilings->within_units(i, d)});
+                    lower = lower || value < skill[i];
+                    within[i] = value;
+                    if (m.coupling.on)
+                        lowered[i] = coupled[i] - m.coupling.r * (byte - value) / m.coupling.t;
+                }
+                if (!lower) continue;
+                t.skill_within[d - 1].build(std::move(within));
+                t.coupled_within[d - 1].build(std::move(lowered));
+            }
         }
     } else {
         masks_.clear();
@@ -122,6 +143,8 @@ LastCardBound::MaskPlaced LastCardBound::mask_placed(const PartialSums& sums, co
     const CardPool& pool = *m.pool;
     VDZ_ASSERT(sums.placed == 4);
     MaskPlaced out{sums, {}, u32{sums.common_units} & masks_[mask]};
+    for (usize s = 0; s < 4; ++s)
+        out.units |= pool.unit_mask(deck[s]) & 0x3Fu;
     std::array<u8, 4> ceiling{};
     m.ceilings->of_placed_and_last({deck.data(), 4}, masks_[mask], ceiling);
     out.sums = with_ceilings(m, sums, deck, ceiling);
@@ -144,10 +167,10 @@ namespace {
 // part `mask_bound` reads.
 [[maybe_unused]] bool alike(const LastCardBound::MaskPlaced& a,
                             const LastCardBound::MaskPlaced& b) {
-    return a.power == b.power && a.shared == b.shared && a.sums.skills == b.sums.skills &&
-           a.sums.slot_skills == b.sums.slot_skills && a.sums.skill_sum == b.sums.skill_sum &&
-           a.sums.max_skill == b.sums.max_skill && a.sums.lead_skill == b.sums.lead_skill &&
-           a.sums.coupled == b.sums.coupled;
+    return a.power == b.power && a.shared == b.shared && a.units == b.units &&
+           a.sums.skills == b.sums.skills && a.sums.slot_skills == b.sums.slot_skills &&
+           a.sums.skill_sum == b.sums.skill_sum && a.sums.max_skill == b.sums.max_skill &&
+           a.sums.lead_skill == b.sums.lead_skill && a.sums.coupled == b.sums.coupled;
 }
 
 }  // namespace
@@ -212,9 +235,21 @@ u64 LastCardBound::mask_cases_bound(const MaskPlaced& placed, usize mask, usize 
         power = std::max(
             power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless).max(begin, end));
     power = std::min(power, u64{sums.power_sum} + t.power.max(begin, end));
-    const std::array<u32, 1> skill{t.skill.max(begin, end)};
+    // The deck spans exactly the placed cards' units and the mask's: each
+    // card resolves to at most its ceiling in a deck of at most so many
+    // (`SkillCeilings::within_units`, which a difference skill's steps
+    // read), and its coupled value falls with its value as `with_ceilings`
+    // lowers it.
+    const usize distinct = static_cast<usize>(std::popcount((placed.units | masks_[mask]) & 0x3Fu));
+    const bool within = distinct >= 1 && distinct <= 2 && m.ceilings &&
+                        !t.skill_within[distinct - 1].levels.empty();
+    const std::array<u32, 1> skill{within ? t.skill_within[distinct - 1].max(begin, end)
+                                          : t.skill.max(begin, end)};
     const u64 bonus = u64{sums.bonus_sum} + t.bonus.max(begin, end) + bonus_extra;
-    const double coupled = m.coupling.on ? sums.coupled + t.coupled.max(begin, end) : INFINITY;
+    const double coupled =
+        !m.coupling.on ? INFINITY
+                       : sums.coupled + (within ? t.coupled_within[distinct - 1].max(begin, end)
+                                                : t.coupled.max(begin, end));
     const SkillValues merged = merge_skills(sums, skill, 1);
     return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skill,
                           1, begin);

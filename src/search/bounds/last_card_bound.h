@@ -81,6 +81,7 @@ class LastCardBound {
         PartialSums sums;
         std::array<u64, 2> power{};
         u32 shared = 0;
+        u32 units = 0;  // the placed cards' units, whatever the mask
     };
     // The masks the pool's cards carry, indexed in order of first meeting;
     // none where there are more than 64.
@@ -173,9 +174,16 @@ class LastCardBound {
     Table<double> coupled_;
     // Per mask, the tables of its cards' values (0 elsewhere; the coupled
     // value the least there is, as a card of another mask never counts).
+    // A last card's mask and the placed cards fix the deck's distinct
+    // units: per deck of d = 1 or 2 units (`skill_within[d - 1]`), the
+    // skill ceilings and coupled values of the mask's cards there, where
+    // some card of it resolves lower than in any deck (its `levels` empty
+    // elsewhere).
     struct MaskTables {
         Table<u32> power, plain, unitless, skill, bonus;
         Table<double> coupled;
+        std::array<Table<u32>, 2> skill_within;
+        std::array<Table<double>, 2> coupled_within;
     };
     std::vector<u8> masks_;
     std::vector<u8> mask_index_;

@@ -647,6 +647,47 @@ TEST(TieredSearch, LastCardsOfSeveralUnitMasksEqualBruteForce) {
     }
 }
 
+// A difference skill resolves by its deck's distinct units, which a last
+// card's unit mask and the placed cards fix: the last card's bounds read it
+// at its value in a deck of so few units. Copies of a few templates, most
+// with such skills, of one, two and three units, so that many decks tie.
+TEST(TieredSearch, LastCardsOfDifferenceSkillsByTheirDecksUnits) {
+    std::mt19937 rng(61);
+    const u8 masks[] = {0x01, 0x01, 0x02, 0x21, 0x04, 0x20};
+    for (int round = 0; round < 18; ++round) {
+        std::vector<TestCard> templates;
+        for (u16 i = 0; i < 4; ++i) {
+            TestCard t = test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9);
+            if (i < 3) {
+                t.skill = {};
+                t.skill.has_diff = true;
+                t.skill.diff = {static_cast<u8>(40 + rng() % 40), static_cast<u8>(5 + rng() % 30)};
+                t.skill_value = static_cast<u8>(
+                    std::max<u32>(t.skill_secondary, t.skill.diff[0] + 2 * t.skill.diff[1]));
+            }
+            templates.push_back(t);
+        }
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 17 + rng() % 4; ++i) {
+            TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(200 + i);
+            c.character = static_cast<u8>(1 + i % 12);
+            c.units = masks[rng() % std::size(masks)];
+            cards.push_back(c);
+        }
+        give_attributes(rng, cards);
+        SearchContext context = random_marathon_tier_context(rng, cards);
+        for (TestCard& c : cards)
+            c.base_x10 = static_cast<u16>(50 * (rng() % 3));
+        list_by_bonus(cards);
+        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+        context.live_type = lives[round % 3];
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // A World Bloom round over copies of a few templates, each of its own
 // attribute, with support entries (sorted best first, on the rounding edge)
 // naming every `entry_step`-th card, against the brute force.
