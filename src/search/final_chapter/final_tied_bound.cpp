@@ -233,14 +233,23 @@ struct FrontierBeats {
     // on: the decks of the searched groups' frontier cards.
     std::vector<FrontierCombo>* collect = nullptr;
 
-    // Whether decks of scalar sum `total` in j whose skill values (the
-    // leader's with them) `skills` bound cannot beat `worst`: the bound in
-    // j as `tied_key_at` takes it, at their rate or the cap, the lower.
-    bool cut(double total, const TopFive& skills) const {
-        const TiedLeader& tl = *gs.tied;
+    // The rate the bound in j takes for decks whose skill values (the
+    // leader's with them) `skills` bound, as `tied_key_at` takes it: their
+    // rate or the cap, the lower; 0 where neither applies (no deck is cut).
+    double rate_of(const TopFive& skills) const {
         const std::optional<double> rate = tied_rate(*gs.tables, skills, leader_skill);
-        if (!rate && rate_cap == 0.0) return false;
-        const double k = rate ? (rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate) : rate_cap;
+        if (!rate) return rate_cap;
+        return rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate;
+    }
+
+    // Whether decks of scalar sum `total` in j whose rate is at most `k`
+    // (positive) cannot beat `worst`. Per shape the bound, the least over
+    // rates of at least the deck's, never falls as `k` grows, so a rate
+    // above the decks' own only loosens it: a set of decks whose skill
+    // values are each at most another's is cut at the other's rate first,
+    // without a rate of its own.
+    bool cut_at(double total, double k) const {
+        const TiedLeader& tl = *gs.tied;
         const double s = tl.rate_free_sum[j] + total;
         const double w = tl.w[j];
         const double product =
@@ -248,17 +257,27 @@ struct FrontierBeats {
         return points_key_at_most(*gs.tables, product * tl.a / 4.0, worst, limit);
     }
 
+    // The same at the decks' own rate (`rate_of` of `skills`).
+    bool cut(double total, const TopFive& skills) const {
+        const double k = rate_of(skills);
+        return k > 0.0 && cut_at(total, k);
+    }
+
     // Whether a deck of the node at position p, whose cards before p sum to
     // the scalar `sum` in j and hold (with the leader) the skill values
     // `skills`, can beat `worst`. `enumerate`: a group from p on holds a
-    // choice in j.
-    bool from(usize p, double sum, const TopFive& skills, bool enumerate) const {
+    // choice in j. `above`: a rate at least the node's (its parent's, whose
+    // open skill values bound the node's), 0 for none.
+    bool from(usize p, double sum, const TopFive& skills, bool enumerate, double above) const {
         // The decks of the node: the open groups' largest scalars and skill
         // values.
-        if (open[p] < 0.0 || cut(sum + open[p], merged_top_five(skills, open_skills[p])))
-            return false;
+        if (open[p] < 0.0) return false;
+        const double total = sum + open[p];
+        if (above > 0.0 && cut_at(total, above)) return false;
+        const double k = rate_of(merged_top_five(skills, open_skills[p]));
+        if (k > 0.0 && cut_at(total, k)) return false;
         if (p == m && collect) {
-            collect->push_back({sum, skills});
+            collect->push_back({sum, skills, k});
             return false;
         }
         if (p == m || (!enumerate && !collect)) return true;
@@ -266,8 +285,12 @@ struct FrontierBeats {
         const usize n = tl.shape_count;
         for (const u16 c : tl.frontier(groups[p], j)) {
             TopFive with = skills;
-            insert_top_five(with, skill_up_to(gs.skill_by_count[c], most));
-            if (from(p + 1, sum + tl.card_scalar[c * n + j], with, true)) return true;
+            const u32 skill = skill_up_to(gs.skill_by_count[c], most);
+            // The card's skill is at most its group's bound, which the
+            // node's open skill values hold: the child's rate is at most k.
+            VDZ_ASSERT(skill <= group_skill_bound(gs.groups[groups[p]], most));
+            insert_top_five(with, skill);
+            if (from(p + 1, sum + tl.card_scalar[c * n + j], with, true, k)) return true;
         }
         return false;
     }
@@ -285,7 +308,7 @@ struct FrontierBeats {
             if (!((shapes >> j) & 1u)) continue;
             for (usize p = 0; p <= m; ++p)
                 open[p] = open_of(j, p);
-            if (from(0, sums[j], skills, ((choice >> j) & 1u) != 0)) return true;
+            if (from(0, sums[j], skills, ((choice >> j) & 1u) != 0, 0.0)) return true;
         }
         return false;
     }
@@ -551,6 +574,48 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
     return gated ? counted(*gs.counters, beats) : beats;
 }
 
+FrontierChildren::FrontierChildren(const TiedBound& tb, const GroupSearchState& gs,
+                                   const std::array<usize, 4>& order, const UnitCounts& most,
+                                   usize p, const TiedPlaced& node, const TopFive& skills,
+                                   u32 leader_skill)
+    : tb_(tb),
+      gs_(gs),
+      order_(order),
+      most_(most),
+      p_(p),
+      node_(node),
+      skills_(skills),
+      leader_skill_(leader_skill) {}
+
+bool FrontierChildren::covers(const Cut& by, u16 card, u32 skill, u64 worst) const {
+    if (by.worst > worst || by.skill < skill) return false;
+    const TiedLeader& tl = *gs_.tied;
+    const u32 shapes = node_.shapes & tl.card_fits[card];
+    if ((shapes & ~u32{tl.card_fits[by.card]}) != 0) return false;
+    const usize n = tl.shape_count;
+    for (usize j = 0; j < n; ++j)
+        if (((shapes >> j) & 1u) && tl.card_scalar[by.card * n + j] < tl.card_scalar[card * n + j])
+            return false;
+    return true;
+}
+
+bool FrontierChildren::beats(u16 card, const TiedPlaced& child, u64 worst) {
+    const u32 skill = skill_up_to(gs_.skill_by_count[card], most_);
+    for (usize k = 0; k < count_; ++k)
+        if (covers(cuts_[k], card, skill, worst)) {
+            VDZ_ASSERT(!tied_frontier_beats(tb_, gs_, order_, most_, p_, child, skills_, skill,
+                                            leader_skill_, worst, false));
+            ++gs_.counters->frontier_covered;
+            return false;
+        }
+    if (tied_frontier_beats(tb_, gs_, order_, most_, p_, child, skills_, skill, leader_skill_,
+                            worst))
+        return true;
+    cuts_[next_++ % cuts_.size()] = {card, skill, worst};
+    count_ = std::min(count_ + 1, cuts_.size());
+    return false;
+}
+
 std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
                                                    const std::array<usize, 4>& chosen, usize start,
                                                    const ChosenGroupsPart& part, u64 worst,
@@ -581,7 +646,7 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
             f.open[q] = f.open[q + 1] < 0.0 || v < 0.0 ? -1.0 : f.open[q + 1] + v;
         }
         f.collect = &combos.by_shape[f.j];
-        f.from(0, 0.0, {part.leader_skill, 0, 0, 0, 0}, true);
+        f.from(0, 0.0, {part.leader_skill, 0, 0, 0, 0}, true, 0.0);
     }
     combos.most = part.most;
     combos.leader_skill = part.leader_skill;
@@ -608,10 +673,14 @@ bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, us
     for (f.j = 0; f.j < tl.shape_count; ++f.j) {
         std::vector<FrontierCombo>& list = combos.by_shape[f.j];
         const double open = tl.suffix_top[start][f.j][0];
-        std::erase_if(list, [&](const FrontierCombo& c) {
+        // A combo's rate was found with the fourth group at the best of an
+        // earlier start's, whose skill value is at least this start's.
+        std::erase_if(list, [&](FrontierCombo& c) {
+            if (open < 0.0 || (c.rate > 0.0 && f.cut_at(c.sum + open, c.rate))) return true;
             TopFive skills = c.skills;
             insert_top_five(skills, skill);
-            return open < 0.0 || f.cut(c.sum + open, skills);
+            c.rate = f.rate_of(skills);
+            return c.rate > 0.0 && f.cut_at(c.sum + open, c.rate);
         });
         any = any || !list.empty();
     }
@@ -624,14 +693,28 @@ bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& 
     const TiedLeader& tl = *gs.tied;
     FrontierBeats f = combos_beats(combos, gs, worst);
     const usize n = tl.shape_count;
-    for (f.j = 0; f.j < n; ++f.j)
-        for (const FrontierCombo& c : combos.by_shape[f.j])
-            for (const u16 card : tl.frontier(group, f.j)) {
+    const u32 group_skill = group_skill_bound(gs.groups[group], combos.most);
+    for (f.j = 0; f.j < n; ++f.j) {
+        const std::span<const u16> frontier = tl.frontier(group, f.j);
+        const double best = tl.group_scalar[group][f.j];
+        for (const FrontierCombo& c : combos.by_shape[f.j]) {
+            // The group's best scalar and skill bound first: each card's
+            // deck is cut where they are, and at their rate.
+            TopFive most_skills = c.skills;
+            insert_top_five(most_skills, group_skill);
+            const double k = f.rate_of(most_skills);
+            if (k > 0.0 && f.cut_at(c.sum + best, k)) continue;
+            for (const u16 card : frontier) {
+                const double total = c.sum + tl.card_scalar[card * n + f.j];
+                const u32 skill = skill_up_to(gs.skill_by_count[card], combos.most);
+                VDZ_ASSERT(skill <= group_skill);
+                if (k > 0.0 && f.cut_at(total, k)) continue;
                 TopFive skills = c.skills;
-                insert_top_five(skills, skill_up_to(gs.skill_by_count[card], combos.most));
-                if (!f.cut(c.sum + tl.card_scalar[card * n + f.j], skills))
-                    return !gated || counted(*gs.counters, true);
+                insert_top_five(skills, skill);
+                if (!f.cut(total, skills)) return !gated || counted(*gs.counters, true);
             }
+        }
+    }
     if (gated) counted(*gs.counters, false);
     return false;
 }

@@ -233,7 +233,7 @@ TEST(FinalChapterSearch, SkillTradedForPowerEqualsBruteForce) {
     // its power and bonus and cuts most sets and children here (in debug
     // builds every deck reached checks that it would have been found).
     std::mt19937 rng(37);
-    u64 cuts = 0;
+    u64 cuts = 0, covered = 0;
     for (const FinalSetup& setup : {SETUPS[4], SETUPS[3], SETUPS[0], SETUPS[2]}) {
         for (int round = 0; round < 4; ++round) {
             SCOPED_TRACE(testing::Message() << setup.name << ", round " << round);
@@ -271,10 +271,14 @@ TEST(FinalChapterSearch, SkillTradedForPowerEqualsBruteForce) {
                     keys_of(result.decks),
                     first(test::brute_force_keys(pool, context, character.value_or(0)), limit));
                 cuts += result.counters.frontier_cuts;
+                covered += result.counters.frontier_covered;
             }
         }
     }
     EXPECT_GT(cuts, 0u);
+    // Copies and weaker cards of a child cut by its frontier search are cut
+    // by that search's result, not by one of their own.
+    EXPECT_GT(covered, 0u);
 }
 
 TEST(FinalChapterSearch, MysekaiPowerStepsTradedForBonusEqualBruteForce) {
