@@ -208,6 +208,11 @@ void add_shape_frontier(TiedLeader& tl, const GroupSearchState& gs, const std::v
             covered = skill_covers(gs.skill_by_count[tl.frontier_cards[k]], gs.skill_by_count[c]);
         if (!covered) tl.frontier_cards.push_back(c);
     }
+    // The searches end a frontier's walk at its first card cut at a rate
+    // above every card's: the later ones have no larger scalar.
+    VDZ_ASSERT(std::is_sorted(
+        tl.frontier_cards.begin() + static_cast<std::ptrdiff_t>(first), tl.frontier_cards.end(),
+        [&](u16 a, u16 b) { return tl.card_scalar[a * n + j] > tl.card_scalar[b * n + j]; }));
 }
 
 // The search of the frontier bounds in one shape j: the decks whose cards
@@ -266,31 +271,33 @@ struct FrontierBeats {
     // Whether a deck of the node at position p, whose cards before p sum to
     // the scalar `sum` in j and hold (with the leader) the skill values
     // `skills`, can beat `worst`. `enumerate`: a group from p on holds a
-    // choice in j. `above`: a rate at least the node's (its parent's, whose
-    // open skill values bound the node's), 0 for none.
-    bool from(usize p, double sum, const TopFive& skills, bool enumerate, double above) const {
+    // choice in j.
+    bool from(usize p, double sum, const TopFive& skills, bool enumerate) const {
         // The decks of the node: the open groups' largest scalars and skill
         // values.
         if (open[p] < 0.0) return false;
-        const double total = sum + open[p];
-        if (above > 0.0 && cut_at(total, above)) return false;
         const double k = rate_of(merged_top_five(skills, open_skills[p]));
-        if (k > 0.0 && cut_at(total, k)) return false;
+        if (k > 0.0 && cut_at(sum + open[p], k)) return false;
         if (p == m && collect) {
             collect->push_back({sum, skills, k});
             return false;
         }
         if (p == m || (!enumerate && !collect)) return true;
+        if (open[p + 1] < 0.0) return false;
         const TiedLeader& tl = *gs.tied;
         const usize n = tl.shape_count;
         for (const u16 c : tl.frontier(groups[p], j)) {
+            const double child = sum + tl.card_scalar[c * n + j];
+            // A child's skill values are each at most the node's open ones
+            // (its card's at most its group's bound), so k is at least its
+            // rate: a child cut at k needs no rate of its own, and as the
+            // frontier falls in scalar, neither does any later one.
+            if (k > 0.0 && cut_at(child + open[p + 1], k)) break;
             TopFive with = skills;
             const u32 skill = skill_up_to(gs.skill_by_count[c], most);
-            // The card's skill is at most its group's bound, which the
-            // node's open skill values hold: the child's rate is at most k.
             VDZ_ASSERT(skill <= group_skill_bound(gs.groups[groups[p]], most));
             insert_top_five(with, skill);
-            if (from(p + 1, sum + tl.card_scalar[c * n + j], with, true, k)) return true;
+            if (from(p + 1, child, with, true)) return true;
         }
         return false;
     }
@@ -308,7 +315,7 @@ struct FrontierBeats {
             if (!((shapes >> j) & 1u)) continue;
             for (usize p = 0; p <= m; ++p)
                 open[p] = open_of(j, p);
-            if (from(0, sums[j], skills, ((choice >> j) & 1u) != 0, 0.0)) return true;
+            if (from(0, sums[j], skills, ((choice >> j) & 1u) != 0)) return true;
         }
         return false;
     }
@@ -646,7 +653,7 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
             f.open[q] = f.open[q + 1] < 0.0 || v < 0.0 ? -1.0 : f.open[q + 1] + v;
         }
         f.collect = &combos.by_shape[f.j];
-        f.from(0, 0.0, {part.leader_skill, 0, 0, 0, 0}, true, 0.0);
+        f.from(0, 0.0, {part.leader_skill, 0, 0, 0, 0}, true);
     }
     combos.most = part.most;
     combos.leader_skill = part.leader_skill;
@@ -708,7 +715,8 @@ bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& 
                 const double total = c.sum + tl.card_scalar[card * n + f.j];
                 const u32 skill = skill_up_to(gs.skill_by_count[card], combos.most);
                 VDZ_ASSERT(skill <= group_skill);
-                if (k > 0.0 && f.cut_at(total, k)) continue;
+                // The frontier falls in scalar: the later cards are cut too.
+                if (k > 0.0 && f.cut_at(total, k)) break;
                 TopFive skills = c.skills;
                 insert_top_five(skills, skill);
                 if (!f.cut(total, skills)) return !gated || counted(*gs.counters, true);
