@@ -657,6 +657,8 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
     }
     combos.most = part.most;
     combos.leader_skill = part.leader_skill;
+    combos.kept_start = start;
+    combos.kept_worst = worst;
     return combos;
 }
 
@@ -674,21 +676,34 @@ bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, us
                           u64 worst, bool gated) {
     if (gated && !frontier_due(*gs.counters)) return true;
     const TiedLeader& tl = *gs.tied;
-    FrontierBeats f = combos_beats(combos, gs, worst);
     const u32 skill = gs.group_suffix[start].top_skill[0];
+    // Where the worst key and the best of the groups from `start` are those
+    // the combos were last tested with, the same test drops none of them.
+    bool same =
+        worst == combos.kept_worst && skill == gs.group_suffix[combos.kept_start].top_skill[0];
+    for (usize j = 0; j < tl.shape_count && same; ++j)
+        same = tl.suffix_top[start][j][0] == tl.suffix_top[combos.kept_start][j][0];
+    combos.kept_start = start;
+    combos.kept_worst = worst;
+    FrontierBeats f = combos_beats(combos, gs, worst);
     bool any = false;
     for (f.j = 0; f.j < tl.shape_count; ++f.j) {
         std::vector<FrontierCombo>& list = combos.by_shape[f.j];
         const double open = tl.suffix_top[start][f.j][0];
         // A combo's rate was found with the fourth group at the best of an
         // earlier start's, whose skill value is at least this start's.
-        std::erase_if(list, [&](FrontierCombo& c) {
+        const auto drops = [&](FrontierCombo& c) {
             if (open < 0.0 || (c.rate > 0.0 && f.cut_at(c.sum + open, c.rate))) return true;
             TopFive skills = c.skills;
             insert_top_five(skills, skill);
             c.rate = f.rate_of(skills);
             return c.rate > 0.0 && f.cut_at(c.sum + open, c.rate);
-        });
+        };
+        if (same) {
+            VDZ_ASSERT(std::none_of(list.begin(), list.end(), drops));
+        } else {
+            std::erase_if(list, drops);
+        }
         any = any || !list.empty();
     }
     return gated ? counted(*gs.counters, any) : any;

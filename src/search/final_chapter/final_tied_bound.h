@@ -133,6 +133,10 @@ struct FrontierCombos {
     std::array<std::vector<FrontierCombo>, 16> by_shape;
     UnitCounts most{};  // of the node
     u32 leader_skill = 0;
+    // The start and worst key they were last tested at, with the fourth
+    // group at that start's best.
+    usize kept_start = 0;
+    u64 kept_worst = 0;
 };
 
 // The combos of the node of `chosen` (three groups) at start `start`;
