@@ -684,6 +684,8 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
     // The placed cards' part of the tied bound, where it applies.
     const bool tied = t.tied.valid && d < 3;
     const TiedPlaced placed = tied ? tied_placed(gs, deck, d) : TiedPlaced{};
+    FrontierChildren frontier_children(t.tied, gs, order, most, d + 1, placed, s.skill_top,
+                                       s.leader_skill);
     const bool stepped = t.step.valid && d < 3;
     const StepPlaced step_part = stepped ? step_placed(gs, deck, d) : StepPlaced{};
     for (usize i = 0; i < g.cards.size(); ++i) {
@@ -716,10 +718,7 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
             // Then with each open group's card from its frontier, which
             // keeps the card's skill with its power and bonus; with one
             // group left the child's own rate leaves it little to cut.
-            if (d < 2 && !tied_frontier_beats(t.tied, gs, order, most, d + 1, child, s.skill_top,
-                                              skill_up_to(gs.skill_by_count[c], most),
-                                              s.leader_skill, worst))
-                continue;
+            if (d < 2 && !frontier_children.beats(c, child, worst)) continue;
         }
         // The step bound, from the parent's support value (a card only
         // takes support entries away).

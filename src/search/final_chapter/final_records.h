@@ -35,6 +35,7 @@ struct SearchCounters {
     u64 frontier_tests = 0;    // frontier searches of the tied bound run
     u64 frontier_cuts = 0;     // of those, the ones that found no deck to beat the list
     u64 frontier_skipped = 0;  // frontier searches passed over while they seldom cut
+    u64 frontier_covered = 0;  // card-search children cut by a sibling's search
 
     bool operator==(const SearchCounters&) const = default;
 };

@@ -208,6 +208,11 @@ void add_shape_frontier(TiedLeader& tl, const GroupSearchState& gs, const std::v
             covered = skill_covers(gs.skill_by_count[tl.frontier_cards[k]], gs.skill_by_count[c]);
         if (!covered) tl.frontier_cards.push_back(c);
     }
+    // The searches end a frontier's walk at its first card cut at a rate
+    // above every card's: the later ones have no larger scalar.
+    VDZ_ASSERT(std::is_sorted(
+        tl.frontier_cards.begin() + static_cast<std::ptrdiff_t>(first), tl.frontier_cards.end(),
+        [&](u16 a, u16 b) { return tl.card_scalar[a * n + j] > tl.card_scalar[b * n + j]; }));
 }
 
 // The search of the frontier bounds in one shape j: the decks whose cards
@@ -233,19 +238,34 @@ struct FrontierBeats {
     // on: the decks of the searched groups' frontier cards.
     std::vector<FrontierCombo>* collect = nullptr;
 
-    // Whether decks of scalar sum `total` in j whose skill values (the
-    // leader's with them) `skills` bound cannot beat `worst`: the bound in
-    // j as `tied_key_at` takes it, at their rate or the cap, the lower.
-    bool cut(double total, const TopFive& skills) const {
-        const TiedLeader& tl = *gs.tied;
+    // The rate the bound in j takes for decks whose skill values (the
+    // leader's with them) `skills` bound, as `tied_key_at` takes it: their
+    // rate or the cap, the lower; 0 where neither applies (no deck is cut).
+    double rate_of(const TopFive& skills) const {
         const std::optional<double> rate = tied_rate(*gs.tables, skills, leader_skill);
-        if (!rate && rate_cap == 0.0) return false;
-        const double k = rate ? (rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate) : rate_cap;
+        if (!rate) return rate_cap;
+        return rate_cap > 0.0 ? std::min(*rate, rate_cap) : *rate;
+    }
+
+    // Whether decks of scalar sum `total` in j whose rate is at most `k`
+    // (positive) cannot beat `worst`. Per shape the bound, the least over
+    // rates of at least the deck's, never falls as `k` grows, so a rate
+    // above the decks' own only loosens it: a set of decks whose skill
+    // values are each at most another's is cut at the other's rate first,
+    // without a rate of its own.
+    bool cut_at(double total, double k) const {
+        const TiedLeader& tl = *gs.tied;
         const double s = tl.rate_free_sum[j] + total;
         const double w = tl.w[j];
         const double product =
             k * s >= w ? (s + w / k) * (s + w / k) * k * tl.beta[j] : 4.0 * s * w * tl.beta[j];
         return points_key_at_most(*gs.tables, product * tl.a / 4.0, worst, limit);
+    }
+
+    // The same at the decks' own rate (`rate_of` of `skills`).
+    bool cut(double total, const TopFive& skills) const {
+        const double k = rate_of(skills);
+        return k > 0.0 && cut_at(total, k);
     }
 
     // Whether a deck of the node at position p, whose cards before p sum to
@@ -255,19 +275,29 @@ struct FrontierBeats {
     bool from(usize p, double sum, const TopFive& skills, bool enumerate) const {
         // The decks of the node: the open groups' largest scalars and skill
         // values.
-        if (open[p] < 0.0 || cut(sum + open[p], merged_top_five(skills, open_skills[p])))
-            return false;
+        if (open[p] < 0.0) return false;
+        const double k = rate_of(merged_top_five(skills, open_skills[p]));
+        if (k > 0.0 && cut_at(sum + open[p], k)) return false;
         if (p == m && collect) {
-            collect->push_back({sum, skills});
+            collect->push_back({sum, skills, k});
             return false;
         }
         if (p == m || (!enumerate && !collect)) return true;
+        if (open[p + 1] < 0.0) return false;
         const TiedLeader& tl = *gs.tied;
         const usize n = tl.shape_count;
         for (const u16 c : tl.frontier(groups[p], j)) {
+            const double child = sum + tl.card_scalar[c * n + j];
+            // A child's skill values are each at most the node's open ones
+            // (its card's at most its group's bound), so k is at least its
+            // rate: a child cut at k needs no rate of its own, and as the
+            // frontier falls in scalar, neither does any later one.
+            if (k > 0.0 && cut_at(child + open[p + 1], k)) break;
             TopFive with = skills;
-            insert_top_five(with, skill_up_to(gs.skill_by_count[c], most));
-            if (from(p + 1, sum + tl.card_scalar[c * n + j], with, true)) return true;
+            const u32 skill = skill_up_to(gs.skill_by_count[c], most);
+            VDZ_ASSERT(skill <= group_skill_bound(gs.groups[groups[p]], most));
+            insert_top_five(with, skill);
+            if (from(p + 1, child, with, true)) return true;
         }
         return false;
     }
@@ -551,6 +581,48 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
     return gated ? counted(*gs.counters, beats) : beats;
 }
 
+FrontierChildren::FrontierChildren(const TiedBound& tb, const GroupSearchState& gs,
+                                   const std::array<usize, 4>& order, const UnitCounts& most,
+                                   usize p, const TiedPlaced& node, const TopFive& skills,
+                                   u32 leader_skill)
+    : tb_(tb),
+      gs_(gs),
+      order_(order),
+      most_(most),
+      p_(p),
+      node_(node),
+      skills_(skills),
+      leader_skill_(leader_skill) {}
+
+bool FrontierChildren::covers(const Cut& by, u16 card, u32 skill, u64 worst) const {
+    if (by.worst > worst || by.skill < skill) return false;
+    const TiedLeader& tl = *gs_.tied;
+    const u32 shapes = node_.shapes & tl.card_fits[card];
+    if ((shapes & ~u32{tl.card_fits[by.card]}) != 0) return false;
+    const usize n = tl.shape_count;
+    for (usize j = 0; j < n; ++j)
+        if (((shapes >> j) & 1u) && tl.card_scalar[by.card * n + j] < tl.card_scalar[card * n + j])
+            return false;
+    return true;
+}
+
+bool FrontierChildren::beats(u16 card, const TiedPlaced& child, u64 worst) {
+    const u32 skill = skill_up_to(gs_.skill_by_count[card], most_);
+    for (usize k = 0; k < count_; ++k)
+        if (covers(cuts_[k], card, skill, worst)) {
+            VDZ_ASSERT(!tied_frontier_beats(tb_, gs_, order_, most_, p_, child, skills_, skill,
+                                            leader_skill_, worst, false));
+            ++gs_.counters->frontier_covered;
+            return false;
+        }
+    if (tied_frontier_beats(tb_, gs_, order_, most_, p_, child, skills_, skill, leader_skill_,
+                            worst))
+        return true;
+    cuts_[next_++ % cuts_.size()] = {card, skill, worst};
+    count_ = std::min(count_ + 1, cuts_.size());
+    return false;
+}
+
 std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
                                                    const std::array<usize, 4>& chosen, usize start,
                                                    const ChosenGroupsPart& part, u64 worst,
@@ -585,6 +657,8 @@ std::optional<FrontierCombos> tied_frontier_combos(const GroupSearchState& gs,
     }
     combos.most = part.most;
     combos.leader_skill = part.leader_skill;
+    combos.kept_start = start;
+    combos.kept_worst = worst;
     return combos;
 }
 
@@ -602,17 +676,34 @@ bool keep_frontier_combos(FrontierCombos& combos, const GroupSearchState& gs, us
                           u64 worst, bool gated) {
     if (gated && !frontier_due(*gs.counters)) return true;
     const TiedLeader& tl = *gs.tied;
-    FrontierBeats f = combos_beats(combos, gs, worst);
     const u32 skill = gs.group_suffix[start].top_skill[0];
+    // Where the worst key and the best of the groups from `start` are those
+    // the combos were last tested with, the same test drops none of them.
+    bool same =
+        worst == combos.kept_worst && skill == gs.group_suffix[combos.kept_start].top_skill[0];
+    for (usize j = 0; j < tl.shape_count && same; ++j)
+        same = tl.suffix_top[start][j][0] == tl.suffix_top[combos.kept_start][j][0];
+    combos.kept_start = start;
+    combos.kept_worst = worst;
+    FrontierBeats f = combos_beats(combos, gs, worst);
     bool any = false;
     for (f.j = 0; f.j < tl.shape_count; ++f.j) {
         std::vector<FrontierCombo>& list = combos.by_shape[f.j];
         const double open = tl.suffix_top[start][f.j][0];
-        std::erase_if(list, [&](const FrontierCombo& c) {
+        // A combo's rate was found with the fourth group at the best of an
+        // earlier start's, whose skill value is at least this start's.
+        const auto drops = [&](FrontierCombo& c) {
+            if (open < 0.0 || (c.rate > 0.0 && f.cut_at(c.sum + open, c.rate))) return true;
             TopFive skills = c.skills;
             insert_top_five(skills, skill);
-            return open < 0.0 || f.cut(c.sum + open, skills);
-        });
+            c.rate = f.rate_of(skills);
+            return c.rate > 0.0 && f.cut_at(c.sum + open, c.rate);
+        };
+        if (same) {
+            VDZ_ASSERT(std::none_of(list.begin(), list.end(), drops));
+        } else {
+            std::erase_if(list, drops);
+        }
         any = any || !list.empty();
     }
     return gated ? counted(*gs.counters, any) : any;
@@ -624,14 +715,29 @@ bool frontier_combos_beat(const FrontierCombos& combos, const GroupSearchState& 
     const TiedLeader& tl = *gs.tied;
     FrontierBeats f = combos_beats(combos, gs, worst);
     const usize n = tl.shape_count;
-    for (f.j = 0; f.j < n; ++f.j)
-        for (const FrontierCombo& c : combos.by_shape[f.j])
-            for (const u16 card : tl.frontier(group, f.j)) {
+    const u32 group_skill = group_skill_bound(gs.groups[group], combos.most);
+    for (f.j = 0; f.j < n; ++f.j) {
+        const std::span<const u16> frontier = tl.frontier(group, f.j);
+        const double best = tl.group_scalar[group][f.j];
+        for (const FrontierCombo& c : combos.by_shape[f.j]) {
+            // The group's best scalar and skill bound first: each card's
+            // deck is cut where they are, and at their rate.
+            TopFive most_skills = c.skills;
+            insert_top_five(most_skills, group_skill);
+            const double k = f.rate_of(most_skills);
+            if (k > 0.0 && f.cut_at(c.sum + best, k)) continue;
+            for (const u16 card : frontier) {
+                const double total = c.sum + tl.card_scalar[card * n + f.j];
+                const u32 skill = skill_up_to(gs.skill_by_count[card], combos.most);
+                VDZ_ASSERT(skill <= group_skill);
+                // The frontier falls in scalar: the later cards are cut too.
+                if (k > 0.0 && f.cut_at(total, k)) break;
                 TopFive skills = c.skills;
-                insert_top_five(skills, skill_up_to(gs.skill_by_count[card], combos.most));
-                if (!f.cut(c.sum + tl.card_scalar[card * n + f.j], skills))
-                    return !gated || counted(*gs.counters, true);
+                insert_top_five(skills, skill);
+                if (!f.cut(total, skills)) return !gated || counted(*gs.counters, true);
             }
+        }
+    }
     if (gated) counted(*gs.counters, false);
     return false;
 }

@@ -72,11 +72,55 @@ bool tied_frontier_beats(const TiedBound& tb, const GroupSearchState& gs,
                          const TiedPlaced& placed, const TopFive& skills, u32 card_skill,
                          u32 leader_skill, u64 worst, bool gated = true);
 
+// The frontier searches (`tied_frontier_beats`) of the children of one
+// card-search node, the groups from position `p` open in each. A child is
+// cut without a search where the card of a child cut before, at a worst
+// key no larger, covers its card: it fits every shape the child's cards
+// fit, with at least its scalar in each and at least its skill value at
+// the node's most unit cards. Each deck of the child in such a shape is
+// bounded by the one with the other card in its place, and the other's
+// search found none of those to beat the list.
+class FrontierChildren {
+  public:
+    // The node's placed part `node`, its cards' and the leader's skill
+    // values `skills`, the leader's own `leader_skill`; the others as for
+    // `tied_frontier_beats`, all kept by reference.
+    FrontierChildren(const TiedBound& tb, const GroupSearchState& gs,
+                     const std::array<usize, 4>& order, const UnitCounts& most, usize p,
+                     const TiedPlaced& node, const TopFive& skills, u32 leader_skill);
+
+    // `tied_frontier_beats` of the child placing `card`, whose part is
+    // `child`, or false where a child cut before covers it.
+    bool beats(u16 card, const TiedPlaced& child, u64 worst);
+
+  private:
+    struct Cut {
+        u16 card = 0;
+        u32 skill = 0;
+        u64 worst = 0;
+    };
+    bool covers(const Cut& by, u16 card, u32 skill, u64 worst) const;
+
+    const TiedBound& tb_;
+    const GroupSearchState& gs_;
+    const std::array<usize, 4>& order_;
+    const UnitCounts& most_;
+    usize p_;
+    const TiedPlaced& node_;
+    const TopFive& skills_;
+    u32 leader_skill_;
+    // The last children cut, a few: most children a node cuts are covered
+    // by one of the strong cards its group lists first.
+    std::array<Cut, 8> cuts_{};
+    usize count_ = 0, next_ = 0;
+};
+
 // The cards of some groups, one each from their frontiers in one shape:
 // their scalar sum in it, their and the leader's skill values.
 struct FrontierCombo {
     double sum = 0.0;
     TopFive skills{};
+    double rate = 0.0;  // at least the rate of the decks still asked of it
 };
 
 // The decks of frontier cards of a group search node's three chosen groups
@@ -89,6 +133,10 @@ struct FrontierCombos {
     std::array<std::vector<FrontierCombo>, 16> by_shape;
     UnitCounts most{};  // of the node
     u32 leader_skill = 0;
+    // The start and worst key they were last tested at, with the fourth
+    // group at that start's best.
+    usize kept_start = 0;
+    u64 kept_worst = 0;
 };
 
 // The combos of the node of `chosen` (three groups) at start `start`;

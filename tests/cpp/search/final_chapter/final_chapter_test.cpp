@@ -232,9 +232,12 @@ TEST(FinalChapterSearch, SkillTradedForPowerEqualsBruteForce) {
     // different cards; its frontier search keeps each card's skill with
     // its power and bonus and cuts most sets and children here (in debug
     // builds every deck reached checks that it would have been found).
+    // Every branch of the live score's rate: the rate a frontier node
+    // takes from its parent bounds its own in each of them.
     std::mt19937 rng(37);
-    u64 cuts = 0;
-    for (const FinalSetup& setup : {SETUPS[4], SETUPS[3], SETUPS[0], SETUPS[2]}) {
+    u64 cuts = 0, covered = 0;
+    for (const FinalSetup& setup :
+         {SETUPS[4], SETUPS[3], SETUPS[0], SETUPS[2], SETUPS[6], SETUPS[10]}) {
         for (int round = 0; round < 4; ++round) {
             SCOPED_TRACE(testing::Message() << setup.name << ", round " << round);
             std::vector<test::TestCard> cards;
@@ -262,6 +265,8 @@ TEST(FinalChapterSearch, SkillTradedForPowerEqualsBruteForce) {
                     }
                 }
             SearchContext context = test::final_context(setup, rng, 6);
+            // The teammates' score up given, read apart in multi lives.
+            if (round == 3) context.multi_live_teammate_score_up = 60;
             const CardPool pool = test::make_pool(cards, context);
             for (const std::optional<u8> character : {std::optional<u8>{1}, std::optional<u8>{}}) {
                 const u64 limit = 1 + rng() % 12;
@@ -271,10 +276,14 @@ TEST(FinalChapterSearch, SkillTradedForPowerEqualsBruteForce) {
                     keys_of(result.decks),
                     first(test::brute_force_keys(pool, context, character.value_or(0)), limit));
                 cuts += result.counters.frontier_cuts;
+                covered += result.counters.frontier_covered;
             }
         }
     }
     EXPECT_GT(cuts, 0u);
+    // Copies and weaker cards of a child cut by its frontier search are cut
+    // by that search's result, not by one of their own.
+    EXPECT_GT(covered, 0u);
 }
 
 TEST(FinalChapterSearch, MysekaiPowerStepsTradedForBonusEqualBruteForce) {
