@@ -52,9 +52,14 @@ class FreeCeilings {
     };
     enum { ALL, PLAIN, READING };
 
-    // The least sum of the powers of i members of `f` from position `from`
-    // on whose ceiling reaches t; 0 for none.
-    u64 family_least(Family& f, usize from, usize i, u64 t, DeckShapeLeft shape);
+    // The least sums of the powers in decks of `shape` of the members of
+    // `f` whose ceiling reaches t, built when first asked; none where no
+    // member's does.
+    const TopSums* reaching(Family& f, u64 t, DeckShapeLeft shape);
+
+    // The least sum of i of those members from free position `from` on: 0
+    // for none, TopSums::NONE where fewer than i are there.
+    static u64 least_of(const Family& f, const TopSums* sums, usize from, usize i);
 
     const CardPool& pool_;
     bool one_per_character_;

@@ -487,8 +487,9 @@ class Walk {
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
         const u64 free_top = free_open > 0 ? free_->best_sum(free_from, 1, p.drop) : 0;
-        const u64 sum =
-            p.skill_sum + skill_->fixed_rest[rest] + free_->best_sum(free_from, free_open, p.drop);
+        const u64 free_sum =
+            free_open > 1 ? free_->best_sum(free_from, free_open, p.drop) : free_top;
+        const u64 sum = p.skill_sum + skill_->fixed_rest[rest] + free_sum;
         u64 leader = 0;
         if (!first_leads_) {
             const u64 free_leader = free_open == 0         ? 0
