@@ -33,6 +33,9 @@ FreeCeilings::FreeCeilings(const CardPool& pool, std::span<const u16> free_cards
         f.levels = f.ceilings;
         std::sort(f.levels.begin(), f.levels.end());
         f.levels.erase(std::unique(f.levels.begin(), f.levels.end()), f.levels.end());
+        for (usize t = 0; t < f.level_of.size(); ++t)
+            f.level_of[t] = static_cast<u16>(std::lower_bound(f.levels.begin(), f.levels.end(), t) -
+                                             f.levels.begin());
     }
 }
 
@@ -51,9 +54,9 @@ u64 FreeCeilings::best_sum(usize from, usize r, u64 drop) const {
 }
 
 const TopSums* FreeCeilings::reaching(Family& f, u64 t, DeckShapeLeft shape) {
-    const auto level = std::lower_bound(f.levels.begin(), f.levels.end(), t);
-    if (level == f.levels.end()) return nullptr;
-    const usize l = static_cast<usize>(level - f.levels.begin());
+    // Ceilings are bytes: no member reaches beyond 255.
+    if (t >= f.level_of.size() || f.level_of[t] == f.levels.size()) return nullptr;
+    const usize l = f.level_of[t];
     if (f.least.empty()) f.least.resize(512 * f.levels.size());
     auto& sums = f.least[shape.code() * f.levels.size() + l];
     if (!sums) {

@@ -43,8 +43,9 @@ class FreeCeilings {
     struct Family {
         std::vector<u16> cards;
         std::vector<u8> ceilings;
-        std::vector<u32> first;  // [j]: the first member at free position j or later
-        std::vector<u8> levels;  // distinct ceilings, ascending
+        std::vector<u32> first;           // [j]: the first member at free position j or later
+        std::vector<u8> levels;           // distinct ceilings, ascending
+        std::array<u16, 256> level_of{};  // [t]: the first level at least t
         std::optional<TopSums> best;
         // [shape code x levels + level]: least powers of the members whose
         // ceiling reaches the level.
