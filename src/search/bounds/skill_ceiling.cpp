@@ -180,8 +180,9 @@ u8 SkillCeilings::ceiling(u16 card, const std::array<u8, 6>& least_unit_cards,
 }
 
 SkillCeilings::OtherReads SkillCeilings::reads_of_others(std::span<const u16> placed, usize self,
-                                                         std::span<const u8> out) const {
-    OtherReads reads{read_, read_, read_, read_};
+                                                         std::span<const u8> out,
+                                                         u32 open_read) const {
+    OtherReads reads{open_read, open_read, open_read, open_read};
     usize k = 0;
     for (usize t = 0; t < placed.size() && k < 4; ++t)
         if (t != self) reads[k++] = value_read(pool_, placed[t], out[t]);
@@ -275,12 +276,12 @@ void SkillCeilings::of_placed(std::span<const u16> placed, usize open, std::span
                      : ceiling(placed[s], least, most, units, {});
     for (usize s = 0; s < placed.size(); ++s) {
         if (pool_.skill_kind(placed[s]) != CardPool::SKILL_REF_KIND) continue;
-        out[s] = ceiling(placed[s], least, most, units, reads_of_others(placed, s, out));
+        out[s] = ceiling(placed[s], least, most, units, reads_of_others(placed, s, out, read_));
     }
 }
 
 void SkillCeilings::of_placed_and_last(std::span<const u16> placed, u8 last_units,
-                                       std::span<u8> out) const {
+                                       std::span<u8> out, std::optional<u32> last_read) const {
     // 1. The deck's cards of each unit and its distinct units are known.
     std::array<u8, 6> count{};
     u32 units = last_units & 0x3Fu;
@@ -301,8 +302,25 @@ void SkillCeilings::of_placed_and_last(std::span<const u16> placed, u8 last_unit
                      : ceiling(placed[s], count, count, distinct, {});
     for (usize s = 0; s < placed.size(); ++s) {
         if (pool_.skill_kind(placed[s]) != CardPool::SKILL_REF_KIND) continue;
-        out[s] = ceiling(placed[s], count, count, distinct, reads_of_others(placed, s, out));
+        out[s] = ceiling(placed[s], count, count, distinct,
+                         reads_of_others(placed, s, out, last_read.value_or(read_)));
     }
+}
+
+u8 SkillCeilings::completing(u16 card, std::span<const u16> placed) const {
+    u32 units = pool_.unit_mask(card) & 0x3Fu;
+    u64 packed = unit_bytes(units);
+    for (const u16 other : placed) {
+        const u32 mask = pool_.unit_mask(other) & 0x3Fu;
+        units |= mask;
+        packed += unit_bytes(mask);
+    }
+    std::array<u8, 6> count{};
+    for (usize u = 0; u < 6; ++u)
+        count[u] = static_cast<u8>(packed >> (8 * u));
+    const OtherReads reads =
+        pool_.skill_kind(card) == CardPool::SKILL_REF_KIND ? reads_joining(placed) : OtherReads{};
+    return ceiling(card, count, count, std::min(units_, unit_count(units)), reads);
 }
 
 SkillCeilings::LastMaskRead SkillCeilings::last_mask_read(std::span<const u16> placed) const {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -48,8 +49,16 @@ class SkillCeilings {
     u8 reading_drop(std::span<const u16> placed) const;
 
     // The ceilings of the `placed` cards in a deck completed by one more
-    // card whose unit mask is `last_units`: its units fix every count.
-    void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out) const;
+    // card whose unit mask is `last_units`: its units fix every count. A
+    // reference skill reads the last card's value before resolution at
+    // `last_read`, or where none is given at the largest any card has.
+    void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out,
+                            std::optional<u32> last_read = std::nullopt) const;
+
+    // The ceiling of `card` as the last card of a deck holding the four
+    // `placed` cards: their units and its own fix its unit counts and
+    // distinct units; a reference skill reads them at their ceilings.
+    u8 completing(u16 card, std::span<const u16> placed) const;
 
     // What `of_placed_and_last` reads of the last card's unit mask for some
     // placed cards: its bits at the units their unit-count skills count,
@@ -87,9 +96,9 @@ class SkillCeilings {
                const std::array<u8, 6>& unit_cards, u32 units, const OtherReads& reads) const;
 
     // `reads` for a reference skill among `placed` at `self`: the other
-    // placed cards' values as `out` holds them, the rest at the largest.
-    OtherReads reads_of_others(std::span<const u16> placed, usize self,
-                               std::span<const u8> out) const;
+    // placed cards' values as `out` holds them, the rest at `open_read`.
+    OtherReads reads_of_others(std::span<const u16> placed, usize self, std::span<const u8> out,
+                               u32 open_read) const;
 
     // `reads` for a card joining the `placed` cards: theirs at their
     // ceilings in any deck, the rest at the largest.

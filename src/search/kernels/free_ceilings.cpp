@@ -33,12 +33,15 @@ FreeCeilings::FreeCeilings(const CardPool& pool, std::span<const u16> free_cards
         f.levels = f.ceilings;
         std::sort(f.levels.begin(), f.levels.end());
         f.levels.erase(std::unique(f.levels.begin(), f.levels.end()), f.levels.end());
+        for (usize t = 0; t < f.level_of.size(); ++t)
+            f.level_of[t] = static_cast<u16>(std::lower_bound(f.levels.begin(), f.levels.end(), t) -
+                                             f.levels.begin());
     }
 }
 
 u64 FreeCeilings::best_sum(usize from, usize r, u64 drop) const {
     const Family& all = families_[ALL];
-    if (drop == 0) return all.best->at(all.first[from], r);
+    if (drop == 0 || r == 0) return all.best->at(all.first[from], r);
     const Family& plain = families_[PLAIN];
     const Family& reading = families_[READING];
     const usize p = plain.first[from], q = reading.first[from];
@@ -50,11 +53,10 @@ u64 FreeCeilings::best_sum(usize from, usize r, u64 drop) const {
     return best;
 }
 
-u64 FreeCeilings::family_least(Family& f, usize from, usize i, u64 t, DeckShapeLeft shape) {
-    if (i == 0) return 0;
-    const auto level = std::lower_bound(f.levels.begin(), f.levels.end(), t);
-    if (level == f.levels.end()) return TopSums::NONE;
-    const usize l = static_cast<usize>(level - f.levels.begin());
+const TopSums* FreeCeilings::reaching(Family& f, u64 t, DeckShapeLeft shape) {
+    // Ceilings are bytes: no member reaches beyond 255.
+    if (t >= f.level_of.size() || f.level_of[t] == f.levels.size()) return nullptr;
+    const usize l = f.level_of[t];
     if (f.least.empty()) f.least.resize(512 * f.levels.size());
     auto& sums = f.least[shape.code() * f.levels.size() + l];
     if (!sums) {
@@ -68,16 +70,29 @@ u64 FreeCeilings::family_least(Family& f, usize from, usize i, u64 t, DeckShapeL
                                  : OUT_OF_REACH);
         sums = std::make_unique<TopSums>(pool_, f.cards, powers, true, one_per_character_);
     }
+    return sums.get();
+}
+
+u64 FreeCeilings::least_of(const Family& f, const TopSums* sums, usize from, usize i) {
+    if (i == 0) return 0;
+    if (sums == nullptr) return TopSums::NONE;
     return std::min(sums->at(f.first[from], i), TopSums::NONE);
 }
 
 u64 FreeCeilings::least_reaching(usize from, usize i, u64 t, u64 drop, DeckShapeLeft shape) {
-    if (drop == 0) return family_least(families_[ALL], from, i, t, shape);
+    if (drop == 0) {
+        Family& all = families_[ALL];
+        return least_of(all, reaching(all, t, shape), from, i);
+    }
+    Family& plain = families_[PLAIN];
+    Family& reading = families_[READING];
+    const TopSums* plain_sums = reaching(plain, t, shape);
+    const TopSums* reading_sums = reaching(reading, t + drop, shape);
     u64 least = TopSums::NONE;
     for (usize k = 0; k <= i; ++k) {
-        const u64 plain = family_least(families_[PLAIN], from, i - k, t, shape);
-        const u64 reading = family_least(families_[READING], from, k, t + drop, shape);
-        least = std::min(least, std::min(plain + reading, TopSums::NONE));
+        const u64 sum =
+            least_of(plain, plain_sums, from, i - k) + least_of(reading, reading_sums, from, k);
+        least = std::min(least, std::min(sum, TopSums::NONE));
     }
     return least;
 }

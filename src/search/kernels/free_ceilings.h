@@ -43,8 +43,9 @@ class FreeCeilings {
     struct Family {
         std::vector<u16> cards;
         std::vector<u8> ceilings;
-        std::vector<u32> first;  // [j]: the first member at free position j or later
-        std::vector<u8> levels;  // distinct ceilings, ascending
+        std::vector<u32> first;           // [j]: the first member at free position j or later
+        std::vector<u8> levels;           // distinct ceilings, ascending
+        std::array<u16, 256> level_of{};  // [t]: the first level at least t
         std::optional<TopSums> best;
         // [shape code x levels + level]: least powers of the members whose
         // ceiling reaches the level.
@@ -52,9 +53,14 @@ class FreeCeilings {
     };
     enum { ALL, PLAIN, READING };
 
-    // The least sum of the powers of i members of `f` from position `from`
-    // on whose ceiling reaches t; 0 for none.
-    u64 family_least(Family& f, usize from, usize i, u64 t, DeckShapeLeft shape);
+    // The least sums of the powers in decks of `shape` of the members of
+    // `f` whose ceiling reaches t, built when first asked; none where no
+    // member's does.
+    const TopSums* reaching(Family& f, u64 t, DeckShapeLeft shape);
+
+    // The least sum of i of those members from free position `from` on: 0
+    // for none, TopSums::NONE where fewer than i are there.
+    static u64 least_of(const Family& f, const TopSums* sums, usize from, usize i);
 
     const CardPool& pool_;
     bool one_per_character_;

@@ -56,152 +56,13 @@
 #include "search/evaluation/final_deck_order.h"
 #include "search/kernels/free_ceilings.h"
 #include "search/kernels/next_at_least.h"
+#include "search/kernels/power_skill_plan.h"
 
 namespace vdz {
 namespace {
-
-// A challenge live's deck may repeat a character (its pool usually holds one
-// character only), so there decks differ only in card ids, as in the other
-// challenge-live searches.
-bool repeats_characters(const SearchContext& context) {
-    return !context.dominance_pruning;
-}
-
 bool contains_u8(std::span<const u8> values, u8 value) {
     return std::find(values.begin(), values.end(), value) != values.end();
 }
-
-// The final chapter's leader's character, whose fixed card or fixed
-// character takes slot 0 (the search entry makes a named leader's character
-// a fixed one). That slot meets every card of the character, and where
-// characters repeat the free slots meet the others, so each deck is met
-// under each card that may lead it.
-std::optional<u8> final_leader_slot_character(const CardPool& pool, const SearchContext& context) {
-    if (!context.final_chapter) return std::nullopt;
-    return final_leader_character(pool, context);
-}
-
-// Which list positions each slot may take.
-struct SlotPlan {
-    usize fixed = 0;  // fixed slots: the final chapter's leader's first, then fixed cards
-    std::array<std::vector<u32>, 5> fixed_options;  // per fixed slot, ascending
-    std::vector<u32> free_options;                  // positions a free slot may take
-    std::array<bool, 5> by_character{};             // per fixed slot: a fixed character's
-    bool leader_first = false;                      // slot 0 holds the final chapter's leader
-    bool overfull = false;  // more fixed slots than a deck has: no deck holds them all
-
-    // A free slot never takes a character that a fixed slot always places,
-    // nor, where characters may repeat, a fixed card id.
-    static SlotPlan of(const CardPool& pool, const SearchContext& context,
-                       std::span<const u16> list) {
-        SlotPlan plan;
-        // Each fixed slot by its card id or its character, in slot order.
-        struct Rule {
-            bool by_card;
-            u16 value;
-        };
-        std::vector<Rule> rules;
-        for (const u16 id : context.fixed_cards)
-            rules.push_back({true, id});
-        for (const u8 c : context.fixed_characters)
-            rules.push_back({false, c});
-        if (const auto leader = final_leader_slot_character(pool, context)) {
-            // Where characters repeat, only a character's slot meets every
-            // card that may lead.
-            const auto leads = [&](const Rule& r) {
-                if (!r.by_card) return r.value == *leader;
-                if (repeats_characters(context)) return false;
-                for (u16 i = 0; i < pool.count(); ++i)
-                    if (pool.card_id(i) == r.value) return pool.character_id(i) == *leader;
-                return false;
-            };
-            const auto at = std::find_if(rules.begin(), rules.end(), leads);
-            if (at != rules.end()) {
-                std::rotate(rules.begin(), at, at + 1);
-                plan.leader_first = true;
-            }
-        }
-        plan.overfull = rules.size() > 5;
-        plan.fixed = std::min<usize>(rules.size(), 5);
-        for (usize k = 0; k < plan.fixed; ++k)
-            plan.by_character[k] = !rules[k].by_card;
-        std::array<u32, 5> placed{};  // per fixed slot, the characters it may place
-        for (u32 i = 0; i < list.size(); ++i) {
-            const u16 card = list[i];
-            const u8 c = pool.character_id(card);
-            for (usize k = 0; k < plan.fixed; ++k) {
-                const bool fits =
-                    rules[k].by_card ? pool.card_id(card) == rules[k].value : c == rules[k].value;
-                if (!fits) continue;
-                plan.fixed_options[k].push_back(i);
-                placed[k] |= 1u << std::min<u8>(c, 31);
-            }
-        }
-        u32 taken = 0;
-        for (usize k = 0; k < plan.fixed; ++k)
-            if (std::has_single_bit(placed[k])) taken |= placed[k];
-        for (u32 i = 0; i < list.size(); ++i) {
-            const u16 card = list[i];
-            const bool out = repeats_characters(context)
-                                 ? contains_u16(context.fixed_cards, pool.card_id(card))
-                                 : (taken >> std::min<u8>(pool.character_id(card), 31)) & 1u;
-            if (!out) plan.free_options.push_back(i);
-        }
-        return plan;
-    }
-
-    // Whether every fixed slot has a card and the free positions hold as
-    // many characters (card ids where characters repeat) as free slots.
-    bool satisfiable(const CardPool& pool, const SearchContext& context,
-                     std::span<const u16> list) const {
-        if (overfull) return false;
-        for (usize k = 0; k < fixed; ++k)
-            if (fixed_options[k].empty()) return false;
-        std::vector<u32> owners;
-        for (const u32 i : free_options)
-            owners.push_back(repeats_characters(context) ? pool.card_id(list[i])
-                                                         : pool.character_id(list[i]));
-        std::sort(owners.begin(), owners.end());
-        const usize distinct =
-            static_cast<usize>(std::unique(owners.begin(), owners.end()) - owners.begin());
-        return distinct >= 5 - fixed;
-    }
-};
-
-// One value's bounds over a plan: the best value of each fixed slot's cards
-// and the best sums over the free positions.
-struct PlanValues {
-    std::array<u64, 6> fixed_rest{};  // [d]: sum over fixed slots d.. of their best
-    std::array<u64, 6> fixed_top{};   // [d]: the largest best of fixed slots d..
-    TopSums free;
-
-    PlanValues(const CardPool& pool, std::span<const u16> list, const SlotPlan& plan,
-               const std::function<u64(u16)>& value, bool smallest, bool one_per_character)
-        : free(pool, free_cards(list, plan), free_values(list, plan, value), smallest,
-               one_per_character) {
-        for (usize k = plan.fixed; k-- > 0;) {
-            u64 best = smallest ? ~u64{0} : 0;
-            for (const u32 i : plan.fixed_options[k])
-                best = smallest ? std::min(best, value(list[i])) : std::max(best, value(list[i]));
-            fixed_rest[k] = fixed_rest[k + 1] + best;
-            fixed_top[k] = std::max(fixed_top[k + 1], best);
-        }
-    }
-
-    static std::vector<u16> free_cards(std::span<const u16> list, const SlotPlan& plan) {
-        std::vector<u16> cards;
-        for (const u32 i : plan.free_options)
-            cards.push_back(list[i]);
-        return cards;
-    }
-    static std::vector<u64> free_values(std::span<const u16> list, const SlotPlan& plan,
-                                        const std::function<u64(u16)>& value) {
-        std::vector<u64> values;
-        for (const u32 i : plan.free_options)
-            values.push_back(value(list[i]));
-        return values;
-    }
-};
 
 // What the placed cards contribute to a node's bounds; computed once per
 // node and extended by the open slots' best values per tested position.
@@ -256,6 +117,19 @@ class Walk {
             for (const u32 i : plan.free_options)
                 free_cards.push_back(list[i]);
             free_.emplace(pool, free_cards, *ceilings_, !repeats_characters(context));
+            for (u32 j = 0; j < free_cards.size(); ++j) {
+                const u8 units = pool.unit_mask(free_cards[j]) & 0x3Fu;
+                const bool any_read = pool.skill_kind(free_cards[j]) == CardPool::SKILL_REF_KIND;
+                auto group = std::find_if(last_groups_.begin(), last_groups_.end(), [&](auto& g) {
+                    return g.units == units && g.any_read == any_read;
+                });
+                if (group == last_groups_.end())
+                    group = last_groups_.insert(last_groups_.end(), {units, any_read, {}, {}, {}});
+                group->positions.push_back(j);
+                group->ceilings.push_back(free_ceilings[j]);
+            }
+            for (LastGroup& group : last_groups_)
+                group.next.emplace(group.ceilings);
             leader_by_character_ = context.final_chapter && final_leader_ && !plan.leader_first;
             if (leader_by_character_) {
                 free_leaders_.assign(free_ceilings.size() + 1, 0);
@@ -320,6 +194,25 @@ class Walk {
     std::optional<PlanValues> skill_;
     // Jumps over the free positions by their cards' ceilings.
     std::optional<NextAtLeast> free_ceilings_;
+    // The free positions by their cards' unit masks, a reference skill's
+    // apart from the rest, ascending, with their cards' ceilings.
+    struct LastGroup {
+        u8 units = 0;
+        bool any_read = false;  // reference skills
+        std::vector<u32> positions;
+        std::vector<u8> ceilings;
+        std::optional<NextAtLeast> next;  // over `ceilings`
+    };
+    std::vector<LastGroup> last_groups_;
+    // Scratch of `visit_last`: per group in play, its next card and need,
+    // and the needs found per key.
+    struct LastCursor {
+        usize group = 0;
+        usize at = 0;  // index in the group
+        u32 need = 0;
+    };
+    std::vector<LastCursor> last_cursors_;
+    std::vector<std::pair<u32, u32>> last_needs_;
     // Power bounds per deck shape left, built when first needed.
     std::array<std::unique_ptr<PlanValues>, 512> power_{};
     // The free cards' ceilings, their sums and least powers by ceiling.
@@ -398,15 +291,88 @@ class Walk {
         if (skill_bounded_ && count > 0) {
             std::array<u8, 5> ceilings{};
             ceilings_->of_placed({deck_.data(), count}, 5 - count, ceilings);
-            for (usize s = 0; s < count; ++s) {
-                p.skill_sum += ceilings[s];
-                p.skill_top = std::max<u64>(p.skill_top, ceilings[s]);
-                if (may_lead(deck_[s])) p.leader_top = std::max<u64>(p.leader_top, ceilings[s]);
-            }
-            p.skill_first = ceilings[0];
+            set_placed_ceilings(p, {ceilings.data(), count});
         }
         return p;
     }
+
+    // The skill part of `p` for the placed cards at `ceilings`.
+    void set_placed_ceilings(Placed& p, std::span<const u8> ceilings) const {
+        p.skill_sum = p.skill_top = p.leader_top = 0;
+        for (usize s = 0; s < ceilings.size(); ++s) {
+            p.skill_sum += ceilings[s];
+            p.skill_top = std::max<u64>(p.skill_top, ceilings[s]);
+            if (may_lead(deck_[s])) p.leader_top = std::max<u64>(p.leader_top, ceilings[s]);
+        }
+        p.skill_first = ceilings[0];
+    }
+
+    // The least ceiling a last card of unit mask `units` needs for the
+    // skill bound of the deck it completes to let it through; 256 where
+    // none does. With the last card's units the four placed cards' unit
+    // counts and distinct units are known, so they read their ceilings for
+    // that deck (`of_placed_and_last`); a placed reference skill reads the
+    // last card at most at its ceiling where that card is no reference
+    // skill (it is read at its resolved value), else at any card's largest
+    // (`any_read`). The bound grows with the last card's ceiling, and a
+    // read only raises it, so every card below the returned one is cut.
+    u32 last_card_need(const Placed& p, u8 units, bool any_read) const {
+        const usize end = plan_.free_options.size();
+        std::array<u8, 4> ceilings{};
+        // The least ceiling with the placed cards at `ceilings`.
+        const auto least = [&] {
+            Placed q = p;
+            set_placed_ceilings(q, ceilings);
+            u32 low = 0, high = 256;
+            while (low < high) {
+                const u32 mid = (low + high) / 2;
+                if (skill_cuts(skill_bound(with_ceiling(q, mid), end))) {
+                    low = mid + 1;
+                } else {
+                    high = mid;
+                }
+            }
+            return low;
+        };
+        const std::span<const u16> placed{deck_.data(), 4};
+        ceilings_->of_placed_and_last(placed, units, ceilings);
+        u32 low = least();
+        if (any_read || std::none_of(placed.begin(), placed.end(), [&](u16 card) {
+                return pool_.skill_kind(card) == CardPool::SKILL_REF_KIND;
+            })) {
+            return low;
+        }
+        // Read at its own ceiling c, the card needs the least c at or above
+        // the need at c. Read at the largest the need is `low`, at nothing
+        // `high`, which meets its own need, so the answer lies between.
+        ceilings_->of_placed_and_last(placed, units, ceilings, 0);
+        u32 high = least();
+        while (low < high) {
+            const u32 mid = (low + high) / 2;
+            ceilings_->of_placed_and_last(placed, units, ceilings, mid);
+            if (least() > mid) {
+                low = mid + 1;
+            } else {
+                high = mid;
+            }
+        }
+        return low;
+    }
+
+    // Debug builds: the deck that the card of list position i completes,
+    // where it may, is cut by the child's own skill bound, as `enter` would
+    // find it.
+    void check_last_cut([[maybe_unused]] u32 i) {
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+        if (used_[i] || !admissible(4, list_[i])) return;
+        const u16 kept = deck_[4];
+        deck_[4] = list_[i];
+        VDZ_ASSERT(skill_cuts(skill_bound(placed_part(5), plan_.free_options.size())));
+        deck_[4] = kept;
+#endif
+    }
+
+    void visit_last(const Placed& placed, usize free_from, usize end);
 
     // The placed cards and `card` as the parent's bounds read them: its
     // shape, and its ceiling as it joins the placed cards, which a further
@@ -521,8 +487,9 @@ class Walk {
         const usize free_open = 5 - p.count - fixed_open;
         const usize rest = std::min(p.count, plan_.fixed);
         const u64 free_top = free_open > 0 ? free_->best_sum(free_from, 1, p.drop) : 0;
-        const u64 sum =
-            p.skill_sum + skill_->fixed_rest[rest] + free_->best_sum(free_from, free_open, p.drop);
+        const u64 free_sum =
+            free_open > 1 ? free_->best_sum(free_from, free_open, p.drop) : free_top;
+        const u64 sum = p.skill_sum + skill_->fixed_rest[rest] + free_sum;
         u64 leader = 0;
         if (!first_leads_) {
             const u64 free_leader = free_open == 0         ? 0
@@ -652,6 +619,7 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     // from a position on can enter.
     const std::vector<u32>& options = plan_.free_options;
     const usize end = need_x10_ ? first_cut(placed, free_from) : options.size();
+    if (skill_bounded_ && depth == 4) return visit_last(placed, free_from, end);
     for (usize j = free_from; j < end; ++j) {
         if (cannot_enter(bound(placed, j, false))) break;
         // A leap lands on a position whose test above it asks first.
@@ -663,6 +631,76 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
         if (used_[i] || !admissible(depth, list_[i])) continue;
         if (cannot_enter(bound(widened(placed, list_[i]), j + 1, false))) continue;
         enter(depth, i, j + 1, placed.drop);
+        if (stop_) return;
+    }
+}
+
+// The last free slot takes the cards of each group of `last_groups_` that
+// reach the group's need (`last_card_need`), in list order across the
+// groups: a group's cards below its need are passed over at once. The tests
+// of `visit` follow, the skill one with the card's own ceiling in the deck
+// it completes; the leap of `first_skill_reach` starts the walk, its skill
+// test being the groups' with looser ceilings.
+void Walk::visit_last(const Placed& placed, usize free_from, usize end) {
+    // 1. Often no card passes the looser test.
+    if (free_from >= end) return;
+    free_from = first_skill_reach(placed, free_from);
+    if (free_from >= end) return;
+    // 2. Each group's first card from there on that reaches its need; the
+    // masks the placed cards read alike (`last_mask_read`) share a need.
+    const std::span<const u16> placed_cards{deck_.data(), 4};
+    const SkillCeilings::LastMaskRead read = ceilings_->last_mask_read(placed_cards);
+    std::vector<LastCursor>& cursors = last_cursors_;
+    cursors.clear();
+    last_needs_.clear();
+    // Moves the cursor to its group's next card that reaches the need from
+    // index `at` on; false when none is left before `end`.
+    const auto reach = [&](LastCursor& c, usize at) {
+        const LastGroup& group = last_groups_[c.group];
+        c.at = group.next->first_reaching(at, [&](u8 ceiling) { return ceiling >= c.need; });
+        for (; at < c.at && group.positions[at] < end; ++at)
+            check_last_cut(plan_.free_options[group.positions[at]]);
+        return c.at < group.positions.size() && group.positions[c.at] < end;
+    };
+    for (usize g = 0; g < last_groups_.size(); ++g) {
+        const LastGroup& group = last_groups_[g];
+        const auto& positions = group.positions;
+        const auto at = std::lower_bound(positions.begin(), positions.end(), free_from);
+        if (at == positions.end() || *at >= end) continue;
+        const u32 key = read.key(group.units) << 1 | u32{group.any_read};
+        auto known = std::find_if(last_needs_.begin(), last_needs_.end(),
+                                  [&](const auto& kn) { return kn.first == key; });
+        if (known == last_needs_.end()) {
+            last_needs_.emplace_back(key, last_card_need(placed, group.units, group.any_read));
+            known = last_needs_.end() - 1;
+        }
+        LastCursor c{g, 0, known->second};
+        if (reach(c, static_cast<usize>(at - positions.begin()))) cursors.push_back(c);
+    }
+    // 3. The cards in list order: the tests of `visit`, and the card's own
+    // ceiling.
+    while (!cursors.empty()) {
+        usize k = 0;
+        for (usize m = 1; m < cursors.size(); ++m)
+            if (last_groups_[cursors[m].group].positions[cursors[m].at] <
+                last_groups_[cursors[k].group].positions[cursors[k].at])
+                k = m;
+        const u32 need = cursors[k].need;
+        const usize j = last_groups_[cursors[k].group].positions[cursors[k].at];
+        if (!reach(cursors[k], cursors[k].at + 1)) {
+            cursors[k] = cursors.back();
+            cursors.pop_back();
+        }
+        if (cannot_enter(bound(placed, j, false))) return;
+        const u32 i = plan_.free_options[j];
+        const u16 card = list_[i];
+        if (used_[i] || !admissible(4, card)) continue;
+        if (ceilings_->completing(card, placed_cards) < need) {
+            check_last_cut(i);
+            continue;
+        }
+        if (cannot_enter(bound(widened(placed, card), j + 1, false))) continue;
+        enter(4, i, j + 1, placed.drop);
         if (stop_) return;
     }
 }

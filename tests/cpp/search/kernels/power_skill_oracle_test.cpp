@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -246,6 +247,61 @@ TEST(PowerSkillOracle, MinimisedPowerUnderALowerBoundOverCopiesOfWeakAndStrongCa
     }
 }
 
+TEST(PowerSkillOracle, TheLastCardsUnitsFixWhatThePlacedSkillsResolveTo) {
+    // Copies of a few cards of every skill kind over two units and cards of
+    // both: the last card's units fix what the placed unit-count and
+    // difference skills resolve to, and its value what a placed reference
+    // skill reads, so a need per unit mask of the last card that reads
+    // them too high drops a deck and one too low keeps none. Minimised
+    // power and the skill key, lower bounds at several quantiles, fixed
+    // characters, many ties.
+    std::mt19937 rng(93);
+    for (int round = 0; round < 60; ++round) {
+        SearchContext context;
+        context.target = round % 3 == 1 ? Target::SKILL : Target::POWER;
+        context.minimize = context.target == Target::POWER;
+        context.live_type = LiveType::MULTI;
+        context.dominance_pruning = true;
+        context.best_skill_as_leader = round % 2 == 0;
+        const SkillReferenceChooseStrategy strategies[] = {SkillReferenceChooseStrategy::MAX,
+                                                           SkillReferenceChooseStrategy::MIN,
+                                                           SkillReferenceChooseStrategy::AVERAGE};
+        context.skill_reference_choose_strategy = strategies[rng() % 3];
+        const u8 characters = static_cast<u8>(6 + rng() % 4);
+        std::vector<TestCard> templates;
+        for (usize t = 0; t < 4 + rng() % 3; ++t)
+            templates.push_back(
+                test::every_skill_kind_card(rng, static_cast<u16>(t + 1), characters));
+        std::vector<TestCard> cards;
+        const usize n = 10 + rng() % 7;
+        for (usize i = 0; i < n; ++i) {
+            TestCard c = templates[rng() % templates.size()];
+            c.card_id = static_cast<u16>(50 - i);
+            c.character = static_cast<u8>(1 + rng() % characters);
+            cards.push_back(c);
+        }
+        for (usize k = 0; k < rng() % 3; ++k)
+            context.fixed_characters.push_back(cards[k].character);
+        const CardPool pool = test::make_pool(cards, context);
+        const std::vector<u16> list = candidate_list(pool, context);
+        std::vector<double> ups;
+        for (const DeckEntry& d : every_deck(pool, context, list))
+            ups.push_back(evaluate_deck(pool, context, d.slots)->multi_live_score_up);
+        if (ups.empty()) continue;
+        std::sort(ups.begin(), ups.end());
+        for (const usize at : {ups.size() / 3, ups.size() * 2 / 3, ups.size() - 1}) {
+            context.multi_live_score_up_lower_bound = ups[at];
+            const std::vector<DeckEntry> all = every_deck(pool, context, list);
+            for (const u64 limit : {u64{1}, u64{10}}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " lower bound " << ups[at]
+                                                << " limit " << limit);
+                EXPECT_TRUE(
+                    same_decks(pool, unlimited_search(pool, context, limit).decks, all, limit));
+            }
+        }
+    }
+}
+
 TEST(PowerSkillOracle, TheSearchEntryListsTheSameKeys) {
     // Through the search entry, which takes the power fast path where it
     // applies: the keys are the enumeration's either way.
@@ -310,6 +366,25 @@ TEST(PowerSkillOracle, SkillCeilingsHoldInEveryDeck) {
                     ASSERT_LE(value, ceilings.of(placed[k])) << "round " << round;
                     ASSERT_LE(value, out[k]) << "round " << round << " subset " << subset;
                 }
+            }
+            // Each card as the last of the deck: its own ceiling there, and
+            // the others' with it read at that ceiling (a card that is no
+            // reference skill is read at its resolved value).
+            for (usize last = 0; last < 5; ++last) {
+                std::vector<u16> placed;
+                std::vector<usize> slot_of;
+                for (usize s = 0; s < 5; ++s)
+                    if (s != last) placed.push_back(d.slots[s]), slot_of.push_back(s);
+                const u16 card = d.slots[last];
+                const u8 own = ceilings.completing(card, placed);
+                ASSERT_LE(e->skill_value[last], own) << "round " << round << " last " << last;
+                std::array<u8, 4> out{};
+                const bool reads = r.pool.skill_kind(card) == CardPool::SKILL_REF_KIND;
+                ceilings.of_placed_and_last(placed, r.pool.unit_mask(card) & 0x3Fu, out,
+                                            reads ? std::nullopt : std::optional<u32>(own));
+                for (usize k = 0; k < 4; ++k)
+                    ASSERT_LE(e->skill_value[slot_of[k]], out[k])
+                        << "round " << round << " last " << last;
             }
         }
     }
