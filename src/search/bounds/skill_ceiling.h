@@ -49,7 +49,12 @@ class SkillCeilings {
 
     // The ceilings of the `placed` cards in a deck completed by one more
     // card whose unit mask is `last_units`: its units fix every count.
-    void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out) const;
+    void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out) const {
+        of_placed_and_free(placed, {&last_units, 1}, out);
+    }
+    // The same for a deck completed by cards of the unit masks `free_units`.
+    void of_placed_and_free(std::span<const u16> placed, std::span<const u8> free_units,
+                            std::span<u8> out) const;
 
     // What `of_placed_and_last` reads of the last card's unit mask for some
     // placed cards: its bits at the units their unit-count skills count,
