@@ -106,6 +106,20 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
     member_at_.push_back(static_cast<u32>(members_.size()));
     // 2. From each run's end down, each card joins the lists of its
     // attribute from its position to the run's end.
+    const auto add_card = [&](Best* l, u16 card) {
+        const u8 character = pool.character_id(card);
+        l[POWER].add(pool.power(card), character);
+        l[PLAIN].add(m.power_no_unit[card], character);
+        l[SAME_ATTR].add(m.power_no_unit_same_attr[card], character);
+        l[SKILL].add(card_skill_ceiling(m, card), character);
+        for (u32 u = 0; u < 6; ++u) {
+            if (!((pool.unit_mask(card) >> u) & 1u)) continue;
+            l[UNIT + u].add(pool.power(card), character);
+            l[MIXED + u].add(
+                std::min(pool.power(card), pattern_power(pool, card, pool.unit_mask(card), 0)),
+                character);
+        }
+    };
     const usize block = attrs_ * PARTS;
     best_.assign((n - sorted_from_) * block, Best{});
     singles_.assign((n - sorted_from_) * PARTS, Best{});
@@ -113,23 +127,18 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
         Best* own = best_.data() + (i - sorted_from_) * block;
         if (i + 1 < n && class_at_[i + 1] == class_at_[i]) std::copy_n(own + block, block, own);
         const u16 card = static_cast<u16>(i);
-        Best* list = own + attr_index[pool.attr(card) & 7u] * PARTS;
-        Best* alone = singles_.data() + (i - sorted_from_) * PARTS;
-        const u8 character = pool.character_id(card);
-        for (Best* l : {list, alone}) {
-            l[POWER].add(pool.power(card), character);
-            l[PLAIN].add(m.power_no_unit[card], character);
-            l[SAME_ATTR].add(m.power_no_unit_same_attr[card], character);
-            l[SKILL].add(card_skill_ceiling(m, card), character);
-            for (u32 u = 0; u < 6; ++u) {
-                if (!((pool.unit_mask(card) >> u) & 1u)) continue;
-                l[UNIT + u].add(pool.power(card), character);
-                l[MIXED + u].add(
-                    std::min(pool.power(card), pattern_power(pool, card, pool.unit_mask(card), 0)),
-                    character);
-            }
-        }
+        add_card(own + attr_index[pool.attr(card) & 7u] * PARTS, card);
+        add_card(singles_.data() + (i - sorted_from_) * PARTS, card);
     }
+    // 3. Per run and attribute index, the lists of its cards from each one
+    // on, in the order they are listed.
+    member_lists_.assign(members_.size() * PARTS, Best{});
+    for (usize r = 0; r + 1 < member_at_.size(); ++r)
+        for (usize j = member_at_[r + 1]; j-- > member_at_[r];) {
+            Best* l = member_lists_.data() + j * PARTS;
+            if (j + 1 < member_at_[r + 1]) std::copy_n(l + PARTS, PARTS, l);
+            add_card(l, members_[j]);
+        }
 }
 
 namespace {

@@ -143,6 +143,9 @@ class WorldBloomPairBound {
     // `member_at_[k * attrs_ + a]` on.
     std::vector<u16> members_;
     std::vector<u32> member_at_;
+    // Per such card (index of `members_`) and part, the lists of the cards
+    // of its run and index from it on in that order.
+    std::vector<Best> member_lists_;
     usize pairs_asked_ = PAIRS_ASKED;
 };
 

@@ -132,6 +132,18 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
     const auto screen = [&](Members side, const Best* other, std::array<u16, SCREENED>& kept) {
         usize n = 0;
         for (const u16* p = side.begin; p != side.end; ++p) {
+            // At the 2nd, 4th, 8th... card, the rest of the list by its own
+            // lists: where those fail, each of its cards does.
+            if (const usize at = static_cast<usize>(p - side.begin); at >= 2 && !(at & (at - 1))) {
+                Combo rest{};
+                const Best* from = member_lists_.data() + (p - members_.data()) * PARTS;
+                if (!combo_of(placed, placed_unit, from, other, used, false, one_attr, rest)) break;
+                const u32 live = static_cast<u32>(combo_key(placed, rest, bonus));
+                if (live <= cut) {
+                    out = std::max(out, live);
+                    break;
+                }
+            }
             if (*p < side.from || ((used >> m_->pool->character_id(*p)) & 1u)) continue;
             Combo one{};
             if (!combo_of(placed, placed_unit, single(*p), other, used, false, one_attr, one))
