@@ -280,13 +280,16 @@ void SkillCeilings::of_placed(std::span<const u16> placed, usize open, std::span
     }
 }
 
-void SkillCeilings::of_placed_and_last(std::span<const u16> placed, u8 last_units,
+void SkillCeilings::of_placed_and_free(std::span<const u16> placed, std::span<const u8> free_units,
                                        std::span<u8> out, std::optional<u32> last_read) const {
     // 1. The deck's cards of each unit and its distinct units are known.
     std::array<u8, 6> count{};
-    u32 units = last_units & 0x3Fu;
-    for (usize u = 0; u < 6; ++u)
-        count[u] = static_cast<u8>((last_units >> u) & 1u);
+    u32 units = 0;
+    for (const u8 mask : free_units) {
+        units |= mask & 0x3Fu;
+        for (usize u = 0; u < 6; ++u)
+            count[u] = static_cast<u8>(count[u] + ((mask >> u) & 1u));
+    }
     for (const u16 card : placed) {
         const u32 mask = pool_.unit_mask(card) & 0x3Fu;
         units |= mask;
@@ -294,7 +297,7 @@ void SkillCeilings::of_placed_and_last(std::span<const u16> placed, u8 last_unit
             count[u] = static_cast<u8>(count[u] + ((mask >> u) & 1u));
     }
     const u32 distinct = static_cast<u32>(std::popcount(units));
-    // 2. As `of_placed`, the last card's value before resolution read at
+    // 2. As `of_placed`, the free cards' values before resolution read at
     // the largest any card has.
     for (usize s = 0; s < placed.size(); ++s)
         out[s] = pool_.skill_kind(placed[s]) == CardPool::SKILL_REF_KIND

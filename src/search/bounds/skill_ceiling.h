@@ -53,7 +53,12 @@ class SkillCeilings {
     // reference skill reads the last card's value before resolution at
     // `last_read`, or where none is given at the largest any card has.
     void of_placed_and_last(std::span<const u16> placed, u8 last_units, std::span<u8> out,
-                            std::optional<u32> last_read = std::nullopt) const;
+                            std::optional<u32> last_read = std::nullopt) const {
+        of_placed_and_free(placed, {&last_units, 1}, out, last_read);
+    }
+    // The same for a deck completed by cards of the unit masks `free_units`.
+    void of_placed_and_free(std::span<const u16> placed, std::span<const u8> free_units,
+                            std::span<u8> out, std::optional<u32> last_read = std::nullopt) const;
 
     // The ceiling of `card` as the last card of a deck holding the four
     // `placed` cards: their units and its own fix its unit counts and

@@ -24,13 +24,15 @@
 // bounds that in turn and is asked first. The key grows with
 // the power, each skill value and the bonus (a free card's rounded-up bonus
 // is at most its total rounded up plus one), as every bound of the search
-// uses.
+// uses. Where the caller gives the placed cards, a pair of runs whose key
+// passes the cut is asked by its decks (`world_bloom_pair_decks.cpp`).
 #include "search/bounds/world_bloom_pair_bound.h"
 
 #include <algorithm>
 
 #include "common/check.h"
 #include "common/numeric.h"
+#include "search/bounds/dfs_bounds.h"
 #include "search/bounds/suffix_tables.h"
 
 namespace vdz {
@@ -64,7 +66,8 @@ void WorldBloomPairBound::Best::add(u32 v, u8 c) {
     count = static_cast<u8>(std::min<usize>(count + 1u, LIST));
 }
 
-WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m) : m_(&m) {
+WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
+    : m_(&m), pairs_asked_(pairs_asked) {
     const CardPool& pool = *m.pool;
     const usize n = pool.count();
     const auto total = [&](usize i) { return pool.event_bonus(static_cast<u16>(i)).total_x10(); };
@@ -88,28 +91,54 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m) : m_(&m) {
             classes_.push_back({total(i), static_cast<u32>(i)});
         class_at_[i] = static_cast<u16>(classes_.size() - 1);
     }
+    for (usize k = 0; k < classes_.size(); ++k) {
+        const usize end = k + 1 < classes_.size() ? classes_[k + 1].begin : n;
+        for (usize a = 0; a < attrs_; ++a) {
+            member_at_.push_back(static_cast<u32>(members_.size()));
+            const usize first = members_.size();
+            for (usize i = classes_[k].begin; i < end; ++i)
+                if (attr_index[pool.attr(static_cast<u16>(i)) & 7u] == a)
+                    members_.push_back(static_cast<u16>(i));
+            std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(),
+                             [&](u16 x, u16 y) { return pool.power(x) > pool.power(y); });
+        }
+    }
+    member_at_.push_back(static_cast<u32>(members_.size()));
     // 2. From each run's end down, each card joins the lists of its
     // attribute from its position to the run's end.
+    const auto add_card = [&](Best* l, u16 card) {
+        const u8 character = pool.character_id(card);
+        l[POWER].add(pool.power(card), character);
+        l[PLAIN].add(m.power_no_unit[card], character);
+        l[SAME_ATTR].add(m.power_no_unit_same_attr[card], character);
+        l[SKILL].add(card_skill_ceiling(m, card), character);
+        for (u32 u = 0; u < 6; ++u) {
+            if (!((pool.unit_mask(card) >> u) & 1u)) continue;
+            l[UNIT + u].add(pool.power(card), character);
+            l[MIXED + u].add(
+                std::min(pool.power(card), pattern_power(pool, card, pool.unit_mask(card), 0)),
+                character);
+        }
+    };
     const usize block = attrs_ * PARTS;
     best_.assign((n - sorted_from_) * block, Best{});
+    singles_.assign((n - sorted_from_) * PARTS, Best{});
     for (usize i = n; i-- > sorted_from_;) {
         Best* own = best_.data() + (i - sorted_from_) * block;
         if (i + 1 < n && class_at_[i + 1] == class_at_[i]) std::copy_n(own + block, block, own);
         const u16 card = static_cast<u16>(i);
-        Best* list = own + attr_index[pool.attr(card) & 7u] * PARTS;
-        const u8 character = pool.character_id(card);
-        list[POWER].add(pool.power(card), character);
-        list[PLAIN].add(m.power_no_unit[card], character);
-        list[SAME_ATTR].add(m.power_no_unit_same_attr[card], character);
-        list[SKILL].add(card_skill_ceiling(m, card), character);
-        for (u32 u = 0; u < 6; ++u) {
-            if (!((pool.unit_mask(card) >> u) & 1u)) continue;
-            list[UNIT + u].add(pool.power(card), character);
-            list[MIXED + u].add(
-                std::min(pool.power(card), pattern_power(pool, card, pool.unit_mask(card), 0)),
-                character);
-        }
+        add_card(own + attr_index[pool.attr(card) & 7u] * PARTS, card);
+        add_card(singles_.data() + (i - sorted_from_) * PARTS, card);
     }
+    // 3. Per run and attribute index, the lists of its cards from each one
+    // on, in the order they are listed.
+    member_lists_.assign(members_.size() * PARTS, Best{});
+    for (usize r = 0; r + 1 < member_at_.size(); ++r)
+        for (usize j = member_at_[r + 1]; j-- > member_at_[r];) {
+            Best* l = member_lists_.data() + j * PARTS;
+            if (j + 1 < member_at_[r + 1]) std::copy_n(l + PARTS, PARTS, l);
+            add_card(l, members_[j]);
+        }
 }
 
 namespace {
@@ -147,23 +176,59 @@ i64 pair_max(const B& x, const B& y, u32 used, bool same) {
 
 }  // namespace
 
+u64 WorldBloomPairBound::combo_key(const PartialSums& placed, const Combo& c, u64 bonus) const {
+    std::array<u32, 5> values{};
+    values[0] = c.skill[0];
+    values[1] = c.skill[1];
+    const SkillValues skills = merge_skills(placed, values, 2);
+    return bound_key(*m_, c.power, skills, lead_bound(placed, skills), bonus);
+}
+
+bool WorldBloomPairBound::combo_of(const PartialSums& placed, u64 placed_unit, const Best* x,
+                                   const Best* y, u32 used, bool same, bool one_attr,
+                                   Combo& combo) const {
+    const i64 plain = pair_max(x[PLAIN], y[PLAIN], used, same);
+    if (plain == NONE) return false;
+    // The power of such a deck, as the other bounds take it.
+    u64 shape = u64{placed.plain_power_sum} + static_cast<u64>(plain);
+    if (one_attr)
+        shape = std::max(shape, u64{placed.unitless_power_sum} +
+                                    static_cast<u64>(std::max<i64>(
+                                        pair_max(x[SAME_ATTR], y[SAME_ATTR], used, same), 0)));
+    const usize units = one_attr ? UNIT : MIXED;
+    for (u32 u = 0; u < 6; ++u) {
+        if (!((placed.common_units >> u) & 1u)) continue;
+        const i64 unit = pair_max(x[units + u], y[units + u], used, same);
+        if (unit > 0) shape = std::max(shape, placed_unit + static_cast<u64>(unit));
+    }
+    combo.power = std::min(
+        u64{placed.power_sum} + static_cast<u64>(pair_max(x[POWER], y[POWER], used, same)), shape);
+    const i64 skill_sum = pair_max(x[SKILL], y[SKILL], used, same);
+    const Best& sx = x[SKILL];
+    const Best& sy = y[SKILL];
+    const usize i = first_valid(sx, used);
+    const usize j = same ? first_valid(sx, used, i + 1) : first_valid(sy, used);
+    const u32 vx = sx.value[i];
+    const u32 vy = same ? sx.value[j] : sy.value[j];
+    combo.skill[0] = static_cast<u32>(std::min<i64>(std::max(vx, vy), skill_sum));
+    combo.skill[1] = static_cast<u32>(std::min<i64>(std::min(vx, vy), skill_sum / 2));
+    return true;
+}
+
 std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 placed_unit, usize row,
                                               u32 used, i64 lo, i64 hi, u8 new_attrs,
-                                              u64 bonus_extra, std::optional<u32> cut_at) const {
+                                              u64 bonus_extra, std::optional<u32> cut_at,
+                                              const DeckSlots* deck) const {
     VDZ_ASSERT(covers(row) && bit_count(used) <= 3);
     if (hi < 0 || lo > hi) return std::nullopt;
     const u32 placed_attrs = bit_count(placed.attr_mask);
     const u64 bonus = u64{placed.bonus_sum} + ceil_percent(static_cast<u32>(hi)) + 2 + bonus_extra;
     // Per pair of runs and attributes, its power and two skill values; the
     // largest of each bound them all, and most questions end there.
-    struct Combo {
-        u64 power;
-        std::array<u32, 2> skill;
-    };
     std::array<Combo, 256> combos;  // the first `count`, each set before read
     usize count = 0;
     bool all_kept = true;
-    Combo joined{0, {0, 0}};
+    Combo joined{};
     const auto classes_end = classes_.end();
     for (usize k1 = class_at_[row]; k1 < classes_.size(); ++k1) {
         const i64 t1 = classes_[k1].total;
@@ -188,37 +253,16 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
                         placed.attr_mask | (1u << attr_code_[a1]) | (1u << attr_code_[a2]);
                     if (!((new_attrs >> (bit_count(mask) - placed_attrs)) & 1u)) continue;
                     const bool same = one_run && a1 == a2;
-                    const i64 plain = pair_max(x[PLAIN], y[PLAIN], used, same);
-                    if (plain == NONE) continue;
-                    const bool one_attr = bit_count(mask) == 1;
-                    // The power of such a deck, as the other bounds take it.
-                    u64 shape = u64{placed.plain_power_sum} + static_cast<u64>(plain);
-                    if (one_attr)
-                        shape = std::max(
-                            shape, u64{placed.unitless_power_sum} +
-                                       static_cast<u64>(std::max<i64>(
-                                           pair_max(x[SAME_ATTR], y[SAME_ATTR], used, same), 0)));
-                    const usize units = one_attr ? UNIT : MIXED;
-                    for (u32 u = 0; u < 6; ++u) {
-                        if (!((placed.common_units >> u) & 1u)) continue;
-                        const i64 unit = pair_max(x[units + u], y[units + u], used, same);
-                        if (unit > 0) shape = std::max(shape, placed_unit + static_cast<u64>(unit));
-                    }
                     Combo combo{};
-                    combo.power =
-                        std::min(u64{placed.power_sum} +
-                                     static_cast<u64>(pair_max(x[POWER], y[POWER], used, same)),
-                                 shape);
-                    const i64 skill_sum = pair_max(x[SKILL], y[SKILL], used, same);
-                    const Best& sx = x[SKILL];
-                    const Best& sy = y[SKILL];
-                    const usize i = first_valid(sx, used);
-                    const usize j = same ? first_valid(sx, used, i + 1) : first_valid(sy, used);
-                    const u32 vx = sx.value[i];
-                    const u32 vy = same ? sx.value[j] : sy.value[j];
-                    combo.skill[0] = static_cast<u32>(std::min<i64>(std::max(vx, vy), skill_sum));
-                    combo.skill[1] =
-                        static_cast<u32>(std::min<i64>(std::min(vx, vy), skill_sum / 2));
+                    if (!combo_of(placed, placed_unit, x, y, used, same, bit_count(mask) == 1,
+                                  combo))
+                        continue;
+                    combo.k1 = static_cast<u16>(k1);
+                    combo.k2 = static_cast<u16>(k2 - classes_.begin());
+                    combo.a1 = static_cast<u8>(a1);
+                    combo.a2 = static_cast<u8>(a2);
+                    combo.p1 = static_cast<u16>(p1);
+                    combo.p2 = static_cast<u16>(p2);
                     joined.power = std::max(joined.power, combo.power);
                     joined.skill[0] = std::max(joined.skill[0], combo.skill[0]);
                     joined.skill[1] = std::max(joined.skill[1], combo.skill[1]);
@@ -232,18 +276,15 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
         }
     }
     if (count == 0 && all_kept) return std::nullopt;
-    const auto key_of = [&](const Combo& c) {
-        std::array<u32, 5> values{};
-        values[0] = c.skill[0];
-        values[1] = c.skill[1];
-        const SkillValues skills = merge_skills(placed, values, 2);
-        return bound_key(*m_, c.power, skills, lead_bound(placed, skills), bonus);
-    };
+    const auto key_of = [&](const Combo& c) { return combo_key(placed, c, bonus); };
     const u64 loose = key_of(joined);
     if (!cut_at || static_cast<u32>(loose) <= *cut_at || !all_kept) return loose;
     u64 out = 0;
     for (usize c = 0; c < count; ++c) {
-        out = std::max(out, key_of(combos[c]));
+        u64 key = key_of(combos[c]);
+        if (deck && static_cast<u32>(key) > *cut_at)
+            key = decks_key(placed, placed_unit, *deck, combos[c], used, bonus, *cut_at, key);
+        out = std::max(out, key);
         if (static_cast<u32>(out) > *cut_at) break;
     }
     return out;

@@ -21,7 +21,8 @@ namespace vdz {
 // by bonus from some position on; read only afterwards.
 class WorldBloomPairBound {
   public:
-    explicit WorldBloomPairBound(const BoundModel& m);
+    // `pairs_asked` as `PAIRS_ASKED` (tests ask fewer pairs one by one).
+    explicit WorldBloomPairBound(const BoundModel& m, usize pairs_asked = PAIRS_ASKED);
 
     // Whether free cards from position `row` on lie where the pool is
     // listed by bonus.
@@ -35,9 +36,22 @@ class WorldBloomPairBound {
     // `bonus_extra`; none where no two cards do. Where the caller cuts at
     // live scores up to `cut_at`, a key above it may be returned as soon as
     // one is found, which tells the same.
+    // `deck`, where given with `cut_at`, holds the three placed cards (those
+    // of `placed`, their skill values at most their ceilings) in its first
+    // slots: a pair of runs and attributes whose key passes the cut then
+    // takes as its live score the largest of its decks' own bounds
+    // (`decks_key`).
     std::optional<u64> bound(const PartialSums& placed, u64 placed_unit, usize row, u32 used,
                              i64 lo, i64 hi, u8 new_attrs, u64 bonus_extra,
-                             std::optional<u32> cut_at = std::nullopt) const;
+                             std::optional<u32> cut_at = std::nullopt,
+                             const DeckSlots* deck = nullptr) const;
+
+    // A pair of runs and attributes of at most this many pairs is asked
+    // pair by pair; one of more, of at most `SCREENED` cards a side, card
+    // by card first. Each deck costs about what a card does, and most pairs
+    // asked hold few.
+    static constexpr usize PAIRS_ASKED = 64;
+    static constexpr usize SCREENED = 256;
 
   private:
     // The parts each card brings, summed over the two free cards.
@@ -65,6 +79,50 @@ class WorldBloomPairBound {
         u32 total = 0;
         u32 begin = 0;
     };
+    // The parts of the pairs of a card of lists `x` and one of lists `y`
+    // (the same lists where `same`), of distinct characters outside `used`:
+    // the power of their decks with the placed cards of `placed` (of one
+    // attribute where `one_attr`) and their two skill values, largest
+    // first; false where there are no such pairs.
+    struct Combo {
+        u64 power = 0;
+        std::array<u32, 2> skill{};
+        // Its runs, attribute indexes and first positions.
+        u16 k1 = 0, k2 = 0;
+        u8 a1 = 0, a2 = 0;
+        u16 p1 = 0, p2 = 0;
+    };
+    bool combo_of(const PartialSums& placed, u64 placed_unit, const Best* x, const Best* y,
+                  u32 used, bool same, bool one_attr, Combo& combo) const;
+    // The key of the decks of `placed` and the pairs of `c`, whose free
+    // cards' bonus is at most `bonus` whole percent in all.
+    u64 combo_key(const PartialSums& placed, const Combo& c, u64 bonus) const;
+    // The key `key` of `c`, which passes `cut`, with the largest of its
+    // decks' own live score bounds in its low half where it holds at most
+    // `pairs_asked_` pairs, or those of the pairs both of whose cards pass
+    // with the other side's lists (the others' keys, at most `cut`, bound
+    // theirs); `key` where it holds more.
+    u64 decks_key(const PartialSums& placed, u64 placed_unit, const DeckSlots& deck, const Combo& c,
+                  u32 used, u64 bonus, u32 cut, u64 key) const;
+    // The lists of the card at position `card` alone.
+    const Best* single(usize card) const { return singles_.data() + (card - sorted_from_) * PARTS; }
+    // The cards of run `k` with attribute index `a` from position `from` on:
+    // those of the list `begin`..`end` (by power column, largest first) at
+    // `from` or after it; `size` counts the list.
+    struct Members {
+        const u16* begin;
+        const u16* end;
+        u16 from;
+        usize size() const { return static_cast<usize>(end - begin); }
+    };
+    Members members(usize k, usize a, usize from) const;
+    // The largest live score bound of the decks of `deck`'s three cards
+    // (sums `placed`) and a card of `x` and one of `y` of distinct
+    // characters outside `used`, the second after the first where both
+    // lists are one (`same`); 0 where there are none. Stops at the first
+    // above `cut`.
+    u32 pairs_live(const PartialSums& placed, const DeckSlots& deck, Members x, Members y,
+                   bool same, u32 used, u64 bonus, u32 cut) const;
 
     // The lists of the cards of attribute index `a` from position `p` to
     // the end of its run.
@@ -78,7 +136,17 @@ class WorldBloomPairBound {
     std::vector<u16> class_at_;      // per position from sorted_from_, its run
     std::array<u8, 8> attr_code_{};  // per index, its bit (attr & 7)
     usize attrs_ = 0;
-    std::vector<Best> best_;  // per position from sorted_from_, index, part
+    std::vector<Best> best_;     // per position from sorted_from_, index, part
+    std::vector<Best> singles_;  // per position from sorted_from_, part: its card alone
+    // The positions of each run's cards by attribute index, by power
+    // column, largest first: those of run k and index a from
+    // `member_at_[k * attrs_ + a]` on.
+    std::vector<u16> members_;
+    std::vector<u32> member_at_;
+    // Per such card (index of `members_`) and part, the lists of the cards
+    // of its run and index from it on in that order.
+    std::vector<Best> member_lists_;
+    usize pairs_asked_ = PAIRS_ASKED;
 };
 
 }  // namespace vdz

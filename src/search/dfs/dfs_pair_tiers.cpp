@@ -54,9 +54,13 @@ bool DfsNode::pair_tiers_open(u64 bound, const PartialSums& child, usize row, u3
         if (t < 64 && !((tier_mask_ >> t) & 1)) continue;
         if (beneath(tier.decks, score)) continue;
         // The tier cuts a live score at or below its worst kept one, or
-        // below it (see `beneath`); one that is not full cuts none.
+        // below it (see `beneath`); one that is not full cuts none. Where
+        // it cuts, its pairs are asked by their decks, those of the
+        // child's three cards in `partial_`.
         u32 cut_at = 0;
+        const DeckSlots* deck = nullptr;
         if (tier.decks.full() && tier.decks.worst_score() != 0) {
+            deck = &partial_;
             const u32 worst = static_cast<u32>(tier.decks.worst_score());
             cut_at = state_.tiers_in_slot_order ? worst : worst - 1;
         }
@@ -66,9 +70,9 @@ bool DfsNode::pair_tiers_open(u64 bound, const PartialSums& child, usize row, u3
             const TenthsWindow window =
                 reach.exact_window(tier.tier_key, extras, w, windows.window[w]);
             if (window.lo > window.hi || !reach.reaches(row, 2, child.bonus_x10, window)) continue;
-            const std::optional<u64> key =
-                pair->bound(child, *child_unit, row, used, window.lo - i64{child.bonus_x10},
-                            window.hi - i64{child.bonus_x10}, adds[w], m_.bonus_extra, cut_at);
+            const std::optional<u64> key = pair->bound(
+                child, *child_unit, row, used, window.lo - i64{child.bonus_x10},
+                window.hi - i64{child.bonus_x10}, adds[w], m_.bonus_extra, cut_at, deck);
             if (key && !beneath(tier.decks, static_cast<u32>(*key))) {
                 if (!open_tiers) return true;
                 any = true;
@@ -214,12 +218,16 @@ void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck,
                     state.bounds.bonus_extra);
     VDZ_ASSERT(b && static_cast<u32>(key) <= static_cast<u32>(*b));
     // Asked to cut just below the deck's live score, each pair of runs and
-    // attributes by its own key: it must not.
+    // attributes by its own key, and by its decks: it must not.
     if (static_cast<u32>(key) > 0) {
         [[maybe_unused]] const std::optional<u64> cut =
             pair->bound(ceiled, placed_unit, usize{deck[2]} + 1, used, total, total, new_attrs,
                         state.bounds.bonus_extra, static_cast<u32>(key) - 1);
         VDZ_ASSERT(cut && static_cast<u32>(key) <= static_cast<u32>(*cut));
+        [[maybe_unused]] const std::optional<u64> by_decks =
+            pair->bound(ceiled, placed_unit, usize{deck[2]} + 1, used, total, total, new_attrs,
+                        state.bounds.bonus_extra, static_cast<u32>(key) - 1, &deck);
+        VDZ_ASSERT(by_decks && static_cast<u32>(key) <= static_cast<u32>(*by_decks));
     }
     // As a block's decks ask it: two placed cards, the third as a block of
     // its own card, two cards after it.

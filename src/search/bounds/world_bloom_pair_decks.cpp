@@ -1,0 +1,167 @@
+// The decks of a pair of runs and attributes (`WorldBloomPairBound`) asked
+// one by one: the lists' parts mix the power of one card with the skill
+// values of another, and the placed cards' skill values with what they
+// resolve to in any deck, where each deck's own cards fix both. A pair of
+// runs whose key passes the cut is so asked pair by pair, or, where it
+// holds many pairs, card by card first.
+//
+// Why a deck's own bound holds. The deck of the placed cards and x and y
+// has the power its cards have for the units all five share and the one
+// attribute all five may share, as `complete_deck_bound` takes it. Each
+// card's skill value resolves to at most its byte and its ceiling: the
+// placed cards' in a deck whose other two cards have x's and y's unit
+// masks, which fix every count the ceilings read
+// (`SkillCeilings::of_placed_and_free` reads those two cards' values
+// before resolution at the largest any card has), x's and y's in any deck.
+// The leader's is at most the first slot's and what the placed sums say;
+// the coupled sum takes each card's value as `with_ceilings` does. The key
+// grows with the power and each skill value, and omits nothing that would
+// lower it but the slots' places, so it bounds the deck's live score.
+#include <algorithm>
+#include <cmath>
+
+#include "common/numeric.h"
+#include "search/bounds/skill_ceiling.h"
+#include "search/bounds/world_bloom_pair_bound.h"
+
+namespace vdz {
+
+WorldBloomPairBound::Members WorldBloomPairBound::members(usize k, usize a, usize from) const {
+    const u16* first = members_.data() + member_at_[k * attrs_ + a];
+    const u16* last = members_.data() + member_at_[k * attrs_ + a + 1];
+    return {first, last, static_cast<u16>(from)};
+}
+
+u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& deck, Members x,
+                                    Members y, bool same, u32 used, u64 bonus, u32 cut) const {
+    const BoundModel& m = *m_;
+    const CardPool& pool = *m.pool;
+    // 1. What the placed cards fix: the units and the attribute all three
+    // share, their skill bytes and power columns.
+    u32 common = 0x3F;
+    const u8 attr = pool.attr(deck[0]) & 7u;
+    bool one_attr = true;
+    for (usize s = 0; s < 3; ++s) {
+        common &= pool.unit_mask(deck[s]);
+        one_attr = one_attr && (pool.attr(deck[s]) & 7u) == attr;
+    }
+    // 2. The placed cards' ceilings by the free cards' unit masks (which
+    // fix every count), found on first use: a list of few pairs of masks.
+    struct Known {
+        u16 masks = 0;
+        std::array<u8, 3> ceiling{};
+    };
+    std::array<Known, 16> known;
+    usize known_count = 0;
+    const auto placed_ceilings = [&](u8 a, u8 b) {
+        const u16 key = static_cast<u16>(std::min(a, b) << 8 | std::max(a, b));
+        for (usize k = 0; k < known_count; ++k)
+            if (known[k].masks == key) return known[k].ceiling;
+        Known fresh{key, {}};
+        const std::array<u8, 2> free{a, b};
+        m.ceilings->of_placed_and_free({deck.data(), 3}, free, fresh.ceiling);
+        if (known_count < known.size()) known[known_count++] = fresh;
+        return fresh.ceiling;
+    };
+    // 3. Each pair: its deck's power by the units all five share and
+    // whether they share one attribute; each skill value at most its byte
+    // and its ceiling, the placed cards' in the deck's counts, the free
+    // cards' in any deck.
+    const auto value_of = [&](u16 card, u8 ceiling) {
+        return std::min(pool.skill_value(card), ceiling);
+    };
+    u32 out = 0;
+    for (const u16* p = x.begin; p != x.end && out <= cut; ++p) {
+        const u32 cx = pool.character_id(*p);
+        if (*p < x.from || ((used >> cx) & 1u)) continue;
+        const u8 vx = card_skill_ceiling(m, *p);
+        for (const u16* q = same ? p + 1 : y.begin; q != y.end && out <= cut; ++q) {
+            const u32 cy = pool.character_id(*q);
+            if (*q < y.from || cy == cx || ((used >> cy) & 1u)) continue;
+            const u8 mx = pool.unit_mask(*p) & 0x3Fu, my = pool.unit_mask(*q) & 0x3Fu;
+            const std::array<u8, 3> ceiling = placed_ceilings(mx, my);
+            const u32 units = common & mx & my;
+            const bool same_attr =
+                one_attr && (pool.attr(*p) & 7u) == attr && (pool.attr(*q) & 7u) == attr;
+            const std::array<u16, 5> cards{deck[0], deck[1], deck[2], *p, *q};
+            const std::array<u8, 5> caps{ceiling[0], ceiling[1], ceiling[2], vx,
+                                         card_skill_ceiling(m, *q)};
+            u64 power = 0;
+            SkillValues skills{};
+            double coupled = m.coupling.on ? 0.0 : INFINITY;
+            for (usize s = 0; s < 5; ++s) {
+                power += complete_deck_card_power(m, cards[s], units, same_attr);
+                const u8 value = value_of(cards[s], caps[s]);
+                u32 v = value;
+                for (u32& t : skills)
+                    if (v > t) std::swap(v, t);
+                if (m.coupling.on)
+                    coupled += m.coupling.card[cards[s]] -
+                               m.coupling.r * (pool.skill_value(cards[s]) - value) / m.coupling.t;
+            }
+            const u32 lead = placed.lead_known
+                                 ? std::min<u32>(placed.lead_skill, value_of(deck[0], caps[0]))
+                                 : skills[0];
+            out =
+                std::max(out, static_cast<u32>(bound_key(m, power, skills, lead, bonus, coupled)));
+        }
+    }
+    return out;
+}
+
+u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
+                                   const DeckSlots& deck, const Combo& c, u32 used, u64 bonus,
+                                   u32 cut, u64 key) const {
+    const Members x = members(c.k1, c.a1, c.p1);
+    const Members y = members(c.k2, c.a2, c.p2);
+    const bool same = c.k1 == c.k2 && c.a1 == c.a2;
+    // The key's high half stays.
+    const u64 high = key & ~u64{0xFFFFFFFF};
+    if (!m_->ceilings) return key;
+    // 1. Few pairs: each deck by its own bound (`pairs_live`).
+    if (x.size() * y.size() <= pairs_asked_)
+        return high | pairs_live(placed, deck, x, y, same, used, bonus, cut);
+    if (x.size() > SCREENED || y.size() > SCREENED) return key;
+    // 2. Many: each card with the best of the other side's lists bounds
+    // every pair that holds it, as the pair's own lists do; a pair is asked
+    // by its deck only where both its cards pass (the key of one that fails
+    // is at most `cut`, and bounds its pairs).
+    const bool one_attr =
+        bit_count(placed.attr_mask | (1u << attr_code_[c.a1]) | (1u << attr_code_[c.a2])) == 1;
+    u32 out = 0;
+    const auto screen = [&](Members side, const Best* other, std::array<u16, SCREENED>& kept) {
+        usize n = 0;
+        for (const u16* p = side.begin; p != side.end; ++p) {
+            // At the 2nd, 4th, 8th... card, the rest of the list by its own
+            // lists: where those fail, each of its cards does.
+            if (const usize at = static_cast<usize>(p - side.begin); at >= 2 && !(at & (at - 1))) {
+                Combo rest{};
+                const Best* from = member_lists_.data() + (p - members_.data()) * PARTS;
+                if (!combo_of(placed, placed_unit, from, other, used, false, one_attr, rest)) break;
+                const u32 live = static_cast<u32>(combo_key(placed, rest, bonus));
+                if (live <= cut) {
+                    out = std::max(out, live);
+                    break;
+                }
+            }
+            if (*p < side.from || ((used >> m_->pool->character_id(*p)) & 1u)) continue;
+            Combo one{};
+            if (!combo_of(placed, placed_unit, single(*p), other, used, false, one_attr, one))
+                continue;
+            const u32 live = static_cast<u32>(combo_key(placed, one, bonus));
+            if (live > cut) {
+                kept[n++] = *p;
+            } else {
+                out = std::max(out, live);
+            }
+        }
+        return Members{kept.data(), kept.data() + n, 0};
+    };
+    std::array<u16, SCREENED> kept_x, kept_y;
+    const Members sx = screen(x, lists(c.p2, c.a2), kept_x);
+    if (sx.size() == 0) return high | out;
+    const Members sy = same ? sx : screen(y, lists(c.p1, c.a1), kept_y);
+    return high | std::max(out, pairs_live(placed, deck, sx, sy, same, used, bonus, cut));
+}
+
+}  // namespace vdz
