@@ -36,13 +36,6 @@ void LastCardBound::Table<T>::build(std::vector<T> values) {
     }
 }
 
-template <class T>
-T LastCardBound::Table<T>::max(usize begin, usize end) const {
-    VDZ_ASSERT(begin < end && end <= levels[0].size());
-    const usize j = static_cast<usize>(std::bit_width(end - begin)) - 1;
-    return join(levels[j][begin], levels[j][end - (usize{1} << j)]);
-}
-
 LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
     const CardPool& pool = *m.pool;
     std::vector<u32> power, plain, same_attr, skill, bonus;
@@ -71,14 +64,35 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
                     : 0);
         unit_power_mixed_[u].build(std::move(mixed));
     }
-    // Per unit mask, the values of its cards alone.
-    mask_index_.assign(pool.count(), 0);
-    for (u16 i = 0; i < pool.count(); ++i) {
-        const u8 mask = pool.unit_mask(i) & 0x3Fu;
-        auto at = std::find(masks_.begin(), masks_.end(), mask);
-        if (at == masks_.end()) at = masks_.insert(at, mask);
-        mask_index_[i] = static_cast<u8>(at - masks_.begin());
-    }
+    // Per class of cards, the values of its cards alone. A class is a unit
+    // mask and, where the pool's cards fall in few enough such pairs, a
+    // character too: a deck's last card is then bounded by the classes of
+    // the characters it may still take, and a pool of few characters,
+    // whose ranges mostly hold cards of characters already placed, leaves
+    // those out of its ranges' bounds.
+    const auto classes_by = [&](bool by_character) {
+        std::vector<u32> keys;
+        masks_.clear();
+        class_characters_.clear();
+        mask_index_.assign(pool.count(), 0);
+        for (u16 i = 0; i < pool.count(); ++i) {
+            const u8 mask = pool.unit_mask(i) & 0x3Fu;
+            const u32 key = mask | (by_character ? u32{pool.character_id(i)} + 1u : 0u) << 8;
+            auto at = std::find(keys.begin(), keys.end(), key);
+            if (at == keys.end()) {
+                at = keys.insert(at, key);
+                masks_.push_back(mask);
+                class_characters_.push_back(0);
+            }
+            const usize k = static_cast<usize>(at - keys.begin());
+            mask_index_[i] = static_cast<u8>(std::min<usize>(k, 255));
+            class_characters_[k] |= u32{1} << (pool.character_id(i) & 31u);
+        }
+    };
+    // Each class costs its tables over the whole pool.
+    classes_by(true);
+    by_character_ = masks_.size() <= 64 && masks_.size() * pool.count() <= CLASS_TABLES_BUDGET;
+    if (!by_character_) classes_by(false);
     if (masks_.size() <= 64) {
         std::vector<u64> bits;
         for (u16 i = 0; i < pool.count(); ++i)
@@ -96,6 +110,12 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             t.power.build(only(power_.levels[0]));
             t.plain.build(only(plain_power_.levels[0]));
             t.unitless.build(only(same_attr_power_.levels[0]));
+            std::vector<u32> mixed(pool.count(), 0);
+            for (u16 i = 0; i < pool.count(); ++i)
+                if (mask_index_[i] == k)
+                    mixed[i] =
+                        std::min(pool.power(i), pattern_power(pool, i, pool.unit_mask(i), 0));
+            t.mixed.build(std::move(mixed));
             t.skill.build(only(skill));
             t.bonus.build(only(bonus));
             std::vector<double> c(pool.count(), -INFINITY);
@@ -105,6 +125,8 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
         }
     } else {
         masks_.clear();
+        class_characters_.clear();
+        by_character_ = false;
     }
     skill_.build(std::move(skill));
     bonus_.build(std::move(bonus));
@@ -179,6 +201,13 @@ const LastCardBound::MaskPlaced& LastCardBound::PlacedByMask::first_of(usize mas
 
 u64 LastCardBound::masks_in(usize begin, usize end) const {
     return mask_bits_.max(begin, end);
+}
+
+u64 LastCardBound::classes_outside(u32 characters) const {
+    u64 out = 0;
+    for (usize k = 0; k < class_characters_.size(); ++k)
+        if ((class_characters_[k] & ~characters) != 0) out |= u64{1} << k;
+    return out;
 }
 
 u64 LastCardBound::mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,

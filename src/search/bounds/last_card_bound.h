@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
+#include "common/check.h"
 #include "common/types.h"
 #include "search/bounds/card_suffix_bound.h"
 #include "search/bounds/dfs_bounds.h"
@@ -54,6 +56,14 @@ class LastCardBound {
     u64 last_bound(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
                    u64 bonus_extra) const;
 
+    // `last_bound` of the last cards of classes in the bit set `classes`
+    // alone (`classes_outside`), or 0 where the range holds none. Where
+    // the classes are not split by character it is `last_bound` itself.
+    u64 last_bound_of(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
+                      u64 bonus_extra, u64 classes) const;
+    // Whether the classes hold one character each.
+    bool classes_by_character() const { return by_character_; }
+
     // `bound` of the decks of the cards of `sums` whose two free cards come
     // one from positions `begin`..`end` and one from `begin2`..`end2` (both
     // not empty), their characters aside; `placed_unit` as `last_bound`
@@ -82,12 +92,18 @@ class LastCardBound {
         std::array<u64, 2> power{};
         u32 shared = 0;
     };
-    // The masks the pool's cards carry, indexed in order of first meeting;
-    // none where there are more than 64.
+    // The classes of the pool's cards, indexed in order of first meeting:
+    // their unit masks and, where the pool's cards fall in few enough such
+    // pairs, their characters; none where there are more than 64. A
+    // class's "mask" below is its index, whose cards carry one unit mask.
     usize mask_count() const { return masks_.size(); }
     usize mask_of(u16 card) const { return mask_index_[card]; }
-    // Bit k where a card at positions `begin`..`end` carries mask k.
+    // Bit k where a card at positions `begin`..`end` is of class k.
     u64 masks_in(usize begin, usize end) const;
+    // Bit k where class k holds a card of a character not in the bit set
+    // `characters`: a deck that holds those characters takes its last card
+    // from these classes alone.
+    u64 classes_outside(u32 characters) const;
     // The four placed cards as a last card of mask `mask` leaves them.
     MaskPlaced mask_placed(const PartialSums& sums, const DeckSlots& deck, usize mask) const;
     // Bound of every deck of the four placed cards of `placed` and a last
@@ -173,14 +189,30 @@ class LastCardBound {
     Table<double> coupled_;
     // Per mask, the tables of its cards' values (0 elsewhere; the coupled
     // value the least there is, as a card of another mask never counts).
+    // `mixed` holds each card's variant without a shared attribute, as
+    // `unit_power_mixed_` does for its units.
     struct MaskTables {
-        Table<u32> power, plain, unitless, skill, bonus;
+        Table<u32> power, plain, unitless, mixed, skill, bonus;
         Table<double> coupled;
     };
+    // Each class's pool tables cost about `CLASS_TABLES_BUDGET` cards'
+    // worth of tables in all at most, or the classes are masks alone.
+    static constexpr usize CLASS_TABLES_BUDGET = usize{1} << 15;
     std::vector<u8> masks_;
+    bool by_character_ = false;
+    std::vector<u32> class_characters_;  // per class, its cards' characters as bits
     std::vector<u8> mask_index_;
     std::vector<MaskTables> mask_tables_;
     Table<u64> mask_bits_;
 };
+
+// ---------------------------------------------------------------------------
+
+template <class T>
+T LastCardBound::Table<T>::max(usize begin, usize end) const {
+    VDZ_ASSERT(begin < end && end <= levels[0].size());
+    const usize j = static_cast<usize>(std::bit_width(end - begin)) - 1;
+    return join(levels[j][begin], levels[j][end - (usize{1} << j)]);
+}
 
 }  // namespace vdz

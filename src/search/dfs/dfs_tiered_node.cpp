@@ -322,9 +322,14 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
         if (listed && to < pool_.count()) {
             // The cards after the next one each add at most half of what
             // the window leaves (`TierReach::rest_from`).
+            // A last card, one card per character, is of a class of the
+            // characters not placed.
             const u64 b =
                 free == 1 && placed_unit
-                    ? state_.last_card->last_bound(sums, *placed_unit, from, to, m_.bonus_extra)
+                    ? state_.last_card->last_bound_of(sums, *placed_unit, from, to, m_.bonus_extra,
+                                                      context_.dominance_pruning
+                                                          ? state_.last_card->classes_outside(used)
+                                                          : ~u64{0})
                     : range_bound(sums, from, to, free - 1, placed_unit,
                                   reach.rest_from(row, from, window.hi - i64{sums.bonus_x10}));
             if (beneath(decks, static_cast<u32>(b))) return false;
