@@ -70,10 +70,11 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
     // the characters it may still take, and a pool of few characters,
     // whose ranges mostly hold cards of characters already placed, leaves
     // those out of its ranges' bounds.
+    std::vector<u8> class_character;
     const auto classes_by = [&](bool by_character) {
         std::vector<u32> keys;
         masks_.clear();
-        class_characters_.clear();
+        class_character.clear();
         mask_index_.assign(pool.count(), 0);
         for (u16 i = 0; i < pool.count(); ++i) {
             const u8 mask = pool.unit_mask(i) & 0x3Fu;
@@ -82,17 +83,20 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             if (at == keys.end()) {
                 at = keys.insert(at, key);
                 masks_.push_back(mask);
-                class_characters_.push_back(0);
+                class_character.push_back(static_cast<u8>(pool.character_id(i) & 31u));
             }
             const usize k = static_cast<usize>(at - keys.begin());
             mask_index_[i] = static_cast<u8>(std::min<usize>(k, 255));
-            class_characters_[k] |= u32{1} << (pool.character_id(i) & 31u);
         }
     };
     // Each class costs its tables over the whole pool.
     classes_by(true);
     by_character_ = masks_.size() <= 64 && masks_.size() * pool.count() <= CLASS_TABLES_BUDGET;
     if (!by_character_) classes_by(false);
+    for (usize k = 0; by_character_ && k < masks_.size(); ++k) {
+        all_classes_ |= u64{1} << k;
+        classes_of_[class_character[k]] |= u64{1} << k;
+    }
     if (masks_.size() <= 64) {
         std::vector<u64> bits;
         for (u16 i = 0; i < pool.count(); ++i)
@@ -125,7 +129,6 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
         }
     } else {
         masks_.clear();
-        class_characters_.clear();
         by_character_ = false;
     }
     skill_.build(std::move(skill));
@@ -204,9 +207,12 @@ u64 LastCardBound::masks_in(usize begin, usize end) const {
 }
 
 u64 LastCardBound::classes_outside(u32 characters) const {
-    u64 out = 0;
-    for (usize k = 0; k < class_characters_.size(); ++k)
-        if ((class_characters_[k] & ~characters) != 0) out |= u64{1} << k;
+    // Classes of one character each leave out those of the characters
+    // given; classes of masks alone hold cards of any.
+    if (!by_character_) return ~u64{0};
+    u64 out = all_classes_;
+    for (u32 left = characters; left != 0; left &= left - 1)
+        out &= ~classes_of_[static_cast<usize>(std::countr_zero(left))];
     return out;
 }
 

@@ -200,7 +200,8 @@ class LastCardBound {
     static constexpr usize CLASS_TABLES_BUDGET = usize{1} << 15;
     std::vector<u8> masks_;
     bool by_character_ = false;
-    std::vector<u32> class_characters_;  // per class, its cards' characters as bits
+    u64 all_classes_ = 0;               // a bit per class
+    std::array<u64, 32> classes_of_{};  // per character, its classes where one each
     std::vector<u8> mask_index_;
     std::vector<MaskTables> mask_tables_;
     Table<u64> mask_bits_;
