@@ -102,31 +102,20 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
         for (u16 i = 0; i < pool.count(); ++i)
             bits.push_back(u64{1} << mask_index_[i]);
         mask_bits_.build(std::move(bits));
+        std::vector<std::vector<ClassValues>> values(masks_.size(),
+                                                     std::vector<ClassValues>(pool.count()));
+        for (u16 i = 0; i < pool.count(); ++i)
+            values[mask_index_[i]][i] = {
+                power_.levels[0][i],
+                plain_power_.levels[0][i],
+                same_attr_power_.levels[0][i],
+                std::min(pool.power(i), pattern_power(pool, i, pool.unit_mask(i), 0)),
+                skill[i],
+                bonus[i],
+                coupled[i]};
         mask_tables_.resize(masks_.size());
-        for (usize k = 0; k < masks_.size(); ++k) {
-            const auto only = [&](const std::vector<u32>& values) {
-                std::vector<u32> out(values.size(), 0);
-                for (u16 i = 0; i < pool.count(); ++i)
-                    if (mask_index_[i] == k) out[i] = values[i];
-                return out;
-            };
-            MaskTables& t = mask_tables_[k];
-            t.power.build(only(power_.levels[0]));
-            t.plain.build(only(plain_power_.levels[0]));
-            t.unitless.build(only(same_attr_power_.levels[0]));
-            std::vector<u32> mixed(pool.count(), 0);
-            for (u16 i = 0; i < pool.count(); ++i)
-                if (mask_index_[i] == k)
-                    mixed[i] =
-                        std::min(pool.power(i), pattern_power(pool, i, pool.unit_mask(i), 0));
-            t.mixed.build(std::move(mixed));
-            t.skill.build(only(skill));
-            t.bonus.build(only(bonus));
-            std::vector<double> c(pool.count(), -INFINITY);
-            for (u16 i = 0; i < pool.count(); ++i)
-                if (mask_index_[i] == k) c[i] = coupled[i];
-            t.coupled.build(std::move(c));
-        }
+        for (usize k = 0; k < masks_.size(); ++k)
+            mask_tables_[k].build(std::move(values[k]));
     } else {
         masks_.clear();
         by_character_ = false;
@@ -240,16 +229,15 @@ u64 LastCardBound::mask_cases_bound(const MaskPlaced& placed, usize mask, usize 
     // the cases asked bounds a deck of any of them.
     const BoundModel& m = *m_;
     const PartialSums& sums = placed.sums;
-    const MaskTables& t = mask_tables_[mask];
+    const ClassValues t = mask_tables_[mask].max(begin, end);
     u64 power = 0;
-    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.power : t.plain).max(begin, end);
+    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.power : t.plain);
     if (one_attr && !sums.mixed_attrs)
-        power = std::max(
-            power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless).max(begin, end));
-    power = std::min(power, u64{sums.power_sum} + t.power.max(begin, end));
-    const std::array<u32, 1> skill{t.skill.max(begin, end)};
-    const u64 bonus = u64{sums.bonus_sum} + t.bonus.max(begin, end) + bonus_extra;
-    const double coupled = m.coupling.on ? sums.coupled + t.coupled.max(begin, end) : INFINITY;
+        power = std::max(power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless));
+    power = std::min(power, u64{sums.power_sum} + t.power);
+    const std::array<u32, 1> skill{t.skill};
+    const u64 bonus = u64{sums.bonus_sum} + t.bonus + bonus_extra;
+    const double coupled = m.coupling.on ? sums.coupled + t.coupled : INFINITY;
     const SkillValues merged = merge_skills(sums, skill, 1);
     return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skill,
                           1, begin);

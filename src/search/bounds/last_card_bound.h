@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -58,11 +59,10 @@ class LastCardBound {
 
     // `last_bound` of the last cards of classes in the bit set `classes`
     // alone (`classes_outside`), or 0 where the range holds none. Where
-    // the classes are not split by character it is `last_bound` itself.
+    // the classes are not split by character, or all are asked, it is
+    // `last_bound` itself.
     u64 last_bound_of(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
                       u64 bonus_extra, u64 classes) const;
-    // Whether the classes hold one character each.
-    bool classes_by_character() const { return by_character_; }
 
     // `bound` of the decks of the cards of `sums` whose two free cards come
     // one from positions `begin`..`end` and one from `begin2`..`end2` (both
@@ -149,8 +149,18 @@ class LastCardBound {
     };
 
   private:
+    // A class's values of one card, or their largest over a range: its
+    // power column, its variants of no unit (`plain`, and `unitless` in a
+    // deck of one attribute), its unit variant without a shared attribute
+    // (`mixed`, as `unit_power_mixed_` holds it for its units), skill value,
+    // rounded-up bonus and coupled value. Kept together, so that a range
+    // reads them all at once.
+    struct ClassValues {
+        u32 power = 0, plain = 0, unitless = 0, mixed = 0, skill = 0, bonus = 0;
+        double coupled = -std::numeric_limits<double>::infinity();
+    };
     // Per level j, the largest value over positions i..i + 2^j; for bit
-    // sets (u64), their union.
+    // sets (u64), their union; for a class's values, each one's largest.
     template <class T>
     struct Table {
         std::vector<std::vector<T>> levels;
@@ -159,6 +169,11 @@ class LastCardBound {
         static T join(T a, T b) {
             if constexpr (std::is_same_v<T, u64>) {
                 return a | b;
+            } else if constexpr (std::is_same_v<T, ClassValues>) {
+                return {std::max(a.power, b.power),       std::max(a.plain, b.plain),
+                        std::max(a.unitless, b.unitless), std::max(a.mixed, b.mixed),
+                        std::max(a.skill, b.skill),       std::max(a.bonus, b.bonus),
+                        std::max(a.coupled, b.coupled)};
             } else {
                 return std::max(a, b);
             }
@@ -187,23 +202,18 @@ class LastCardBound {
     // without the shared attribute.
     std::array<Table<u32>, 6> unit_power_mixed_;
     Table<double> coupled_;
-    // Per mask, the tables of its cards' values (0 elsewhere; the coupled
-    // value the least there is, as a card of another mask never counts).
-    // `mixed` holds each card's variant without a shared attribute, as
-    // `unit_power_mixed_` does for its units.
-    struct MaskTables {
-        Table<u32> power, plain, unitless, mixed, skill, bonus;
-        Table<double> coupled;
-    };
-    // Each class's pool tables cost about `CLASS_TABLES_BUDGET` cards'
-    // worth of tables in all at most, or the classes are masks alone.
+    // The classes' tables, each over the whole pool, hold at most this
+    // many cards' values in all where classes are split by character.
     static constexpr usize CLASS_TABLES_BUDGET = usize{1} << 15;
-    std::vector<u8> masks_;
-    bool by_character_ = false;
-    u64 all_classes_ = 0;               // a bit per class
-    std::array<u64, 32> classes_of_{};  // per character, its classes where one each
-    std::vector<u8> mask_index_;
-    std::vector<MaskTables> mask_tables_;
+    std::vector<u8> masks_;             // per class, its cards' unit mask
+    bool by_character_ = false;         // whether a class is of one character
+    u64 all_classes_ = 0;               // a bit per class, where by character
+    std::array<u64, 32> classes_of_{};  // per character, its classes, where by character
+    std::vector<u8> mask_index_;        // per card, its class
+    // Per class, the table of its cards' values (none elsewhere: 0, and
+    // the least coupled value there is, as a card of another class never
+    // counts).
+    std::vector<Table<ClassValues>> mask_tables_;
     Table<u64> mask_bits_;
 };
 

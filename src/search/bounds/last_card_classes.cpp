@@ -15,7 +15,8 @@ namespace vdz {
 
 u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
                                  u64 bonus_extra, u64 classes) const {
-    if (!by_character_) return last_bound(sums, placed_unit, begin, end, bonus_extra);
+    if (!by_character_ || classes == ~u64{0})
+        return last_bound(sums, placed_unit, begin, end, bonus_extra);
     // 1. The last card is of one class of `classes` that the range holds,
     // so each of its parts is at most the largest of that class's cards
     // there, and so at most the largest over those classes. Its power, as
@@ -29,23 +30,21 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
     bool any = false;
     for (u64 left = classes & masks_in(begin, end); left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
-        const MaskTables& t = mask_tables_[k];
+        const ClassValues t = mask_tables_[k].max(begin, end);
         any = true;
-        skill = std::max(skill, t.skill.max(begin, end));
-        bonus = std::max(bonus, t.bonus.max(begin, end));
-        if (m.coupling.on) coupled = std::max(coupled, t.coupled.max(begin, end));
-        u64 of_class = u64{sums.plain_power_sum} + t.plain.max(begin, end);
+        skill = std::max(skill, t.skill);
+        bonus = std::max(bonus, t.bonus);
+        coupled = std::max(coupled, t.coupled);
+        u64 of_class = u64{sums.plain_power_sum} + t.plain;
         if (!sums.plain() && sums.first_attr == 0xFF) {
-            of_class = u64{sums.power_sum} + t.power.max(begin, end);
+            of_class = u64{sums.power_sum} + t.power;
         } else if (!sums.plain()) {
             u64 none = of_class;
-            if (!sums.mixed_attrs)
-                none = std::max(none, u64{sums.unitless_power_sum} + t.unitless.max(begin, end));
+            if (!sums.mixed_attrs) none = std::max(none, u64{sums.unitless_power_sum} + t.unitless);
             u64 shared = 0;
             if ((sums.common_units & masks_[k]) != 0)
-                shared = placed_unit + (sums.mixed_attrs ? t.mixed : t.power).max(begin, end);
-            of_class =
-                std::min(u64{sums.power_sum} + t.power.max(begin, end), std::max(none, shared));
+                shared = placed_unit + (sums.mixed_attrs ? t.mixed : t.power);
+            of_class = std::min(u64{sums.power_sum} + t.power, std::max(none, shared));
         }
         power = std::max(power, of_class);
     }
