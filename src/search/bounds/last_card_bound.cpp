@@ -113,6 +113,21 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
                 skill[i],
                 bonus[i],
                 coupled[i]};
+        if (by_character_) {
+            std::vector<std::vector<ClassValues>> of_character;
+            for (u16 i = 0; i < pool.count(); ++i) {
+                const u32 c = pool.character_id(i) & 31u;
+                if (!((characters_ >> c) & 1u)) {
+                    characters_ |= u32{1} << c;
+                    character_table_[c] = static_cast<u8>(of_character.size());
+                    of_character.emplace_back(pool.count());
+                }
+                of_character[character_table_[c]][i] = values[mask_index_[i]][i];
+            }
+            character_tables_.resize(of_character.size());
+            for (usize c = 0; c < of_character.size(); ++c)
+                character_tables_[c].build(std::move(of_character[c]));
+        }
         mask_tables_.resize(masks_.size());
         for (usize k = 0; k < masks_.size(); ++k)
             mask_tables_[k].build(std::move(values[k]));

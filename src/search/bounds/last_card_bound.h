@@ -58,7 +58,8 @@ class LastCardBound {
                    u64 bonus_extra) const;
 
     // `last_bound` of the last cards of classes in the bit set `classes`
-    // alone (`classes_outside`), or 0 where the range holds none. Where
+    // alone, which holds every class of each of its characters
+    // (`classes_outside`), or 0 where the range holds none. Where
     // the classes are not split by character, or all are asked, it is
     // `last_bound` itself.
     u64 last_bound_of(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
@@ -214,6 +215,12 @@ class LastCardBound {
     // the least coupled value there is, as a card of another class never
     // counts).
     std::vector<Table<ClassValues>> mask_tables_;
+    // Where classes are split by character, the same per character (of
+    // the pool's characters, `characters_`): a range's cards of a few
+    // characters cost a read each, where their classes cost one per mask.
+    u32 characters_ = 0;
+    std::array<u8, 32> character_table_{};
+    std::vector<Table<ClassValues>> character_tables_;
     Table<u64> mask_bits_;
 };
 
