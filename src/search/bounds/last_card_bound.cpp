@@ -36,13 +36,6 @@ void LastCardBound::Table<T>::build(std::vector<T> values) {
     }
 }
 
-template <class T>
-T LastCardBound::Table<T>::max(usize begin, usize end) const {
-    VDZ_ASSERT(begin < end && end <= levels[0].size());
-    const usize j = static_cast<usize>(std::bit_width(end - begin)) - 1;
-    return join(levels[j][begin], levels[j][end - (usize{1} << j)]);
-}
-
 LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
     const CardPool& pool = *m.pool;
     std::vector<u32> power, plain, same_attr, skill, bonus;
@@ -71,46 +64,90 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
                     : 0);
         unit_power_mixed_[u].build(std::move(mixed));
     }
-    // Per unit mask, the values of its cards alone.
-    mask_index_.assign(pool.count(), 0);
-    for (u16 i = 0; i < pool.count(); ++i) {
-        const u8 mask = pool.unit_mask(i) & 0x3Fu;
-        auto at = std::find(masks_.begin(), masks_.end(), mask);
-        if (at == masks_.end()) at = masks_.insert(at, mask);
-        mask_index_[i] = static_cast<u8>(at - masks_.begin());
+    // Per class of cards, the values of its cards alone. A class is a unit
+    // mask and, where the pool's cards fall in few enough such pairs, a
+    // character too: a deck's last card is then bounded by the classes of
+    // the characters it may still take, and a pool of few characters,
+    // whose ranges mostly hold cards of characters already placed, leaves
+    // those out of its ranges' bounds.
+    std::vector<u8> class_character;
+    const auto classes_by = [&](bool by_character) {
+        std::vector<u32> keys;
+        masks_.clear();
+        class_character.clear();
+        mask_index_.assign(pool.count(), 0);
+        for (u16 i = 0; i < pool.count(); ++i) {
+            const u8 mask = pool.unit_mask(i) & 0x3Fu;
+            const u32 key = mask | (by_character ? u32{pool.character_id(i)} + 1u : 0u) << 8;
+            auto at = std::find(keys.begin(), keys.end(), key);
+            if (at == keys.end()) {
+                at = keys.insert(at, key);
+                masks_.push_back(mask);
+                class_character.push_back(static_cast<u8>(pool.character_id(i) & 31u));
+            }
+            const usize k = static_cast<usize>(at - keys.begin());
+            mask_index_[i] = static_cast<u8>(std::min<usize>(k, 255));
+        }
+    };
+    // Each class costs its tables over the whole pool.
+    classes_by(true);
+    by_character_ = masks_.size() <= 64 && masks_.size() * pool.count() <= CLASS_TABLES_BUDGET;
+    if (!by_character_) classes_by(false);
+    for (usize k = 0; by_character_ && k < masks_.size(); ++k) {
+        all_classes_ |= u64{1} << k;
+        classes_of_[class_character[k]] |= u64{1} << k;
     }
     if (masks_.size() <= 64) {
         std::vector<u64> bits;
         for (u16 i = 0; i < pool.count(); ++i)
             bits.push_back(u64{1} << mask_index_[i]);
         mask_bits_.build(std::move(bits));
+        std::vector<std::vector<ClassValues>> values(masks_.size(),
+                                                     std::vector<ClassValues>(pool.count()));
+        for (u16 i = 0; i < pool.count(); ++i)
+            values[mask_index_[i]][i] = {
+                power_.levels[0][i],
+                plain_power_.levels[0][i],
+                same_attr_power_.levels[0][i],
+                std::min(pool.power(i), pattern_power(pool, i, pool.unit_mask(i), 0)),
+                skill[i],
+                bonus[i],
+                coupled[i]};
+        if (by_character_) {
+            std::vector<std::vector<ClassValues>> of_character;
+            for (u16 i = 0; i < pool.count(); ++i) {
+                const u32 c = pool.character_id(i) & 31u;
+                if (!((characters_ >> c) & 1u)) {
+                    characters_ |= u32{1} << c;
+                    character_table_[c] = static_cast<u8>(of_character.size());
+                    of_character.emplace_back(pool.count());
+                }
+                of_character[character_table_[c]][i] = values[mask_index_[i]][i];
+            }
+            character_tables_.resize(of_character.size());
+            for (usize c = 0; c < of_character.size(); ++c)
+                character_tables_[c].build(std::move(of_character[c]));
+        }
         mask_tables_.resize(masks_.size());
-        for (usize k = 0; k < masks_.size(); ++k) {
-            const auto only = [&](const std::vector<u32>& values) {
-                std::vector<u32> out(values.size(), 0);
-                for (u16 i = 0; i < pool.count(); ++i)
-                    if (mask_index_[i] == k) out[i] = values[i];
-                return out;
-            };
-            MaskTables& t = mask_tables_[k];
-            t.power.build(only(power_.levels[0]));
-            t.plain.build(only(plain_power_.levels[0]));
-            t.unitless.build(only(same_attr_power_.levels[0]));
-            t.skill.build(only(skill));
-            t.bonus.build(only(bonus));
-            std::vector<double> c(pool.count(), -INFINITY);
-            for (u16 i = 0; i < pool.count(); ++i)
-                if (mask_index_[i] == k) c[i] = coupled[i];
-            t.coupled.build(std::move(c));
-            // A difference skill resolves by the deck's distinct units,
-            // which a deck of one or two units caps; the coupled value
-            // takes the lowered value as `with_ceilings` does.
-            for (u32 d = 1; d <= 2 && m.ceilings; ++d) {
+        for (usize k = 0; k < masks_.size(); ++k)
+            mask_tables_[k].build(std::move(values[k]));
+        // A difference skill resolves by the deck's distinct units, which a
+        // deck of one or two units caps; the coupled value takes the lowered
+        // value as `with_ceilings` does.
+        std::vector<u8> within_masks;
+        for (const u8 mask : masks_) {
+            auto at = std::find(within_masks.begin(), within_masks.end(), mask);
+            within_of_.push_back(static_cast<u8>(at - within_masks.begin()));
+            if (at == within_masks.end()) within_masks.push_back(mask);
+        }
+        within_.resize(within_masks.size());
+        for (usize k = 0; k < within_masks.size() && m.ceilings; ++k) {
+            for (u32 d = 1; d <= 2; ++d) {
                 std::vector<u32> within(pool.count(), 0);
                 std::vector<double> lowered(pool.count(), -INFINITY);
                 bool lower = false;
                 for (u16 i = 0; i < pool.count(); ++i) {
-                    if (mask_index_[i] != k) continue;
+                    if ((pool.unit_mask(i) & 0x3Fu) != within_masks[k]) continue;
                     const u8 byte = pool.skill_value(i);
                     const u32 value =
                         std::min<u32>({byte, skill[i], m.ceilings->within_units(i, d)});
@@ -120,12 +157,13 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
                         lowered[i] = coupled[i] - m.coupling.r * (byte - value) / m.coupling.t;
                 }
                 if (!lower) continue;
-                t.skill_within[d - 1].build(std::move(within));
-                t.coupled_within[d - 1].build(std::move(lowered));
+                within_[k].skill[d - 1].build(std::move(within));
+                within_[k].coupled[d - 1].build(std::move(lowered));
             }
         }
     } else {
         masks_.clear();
+        by_character_ = false;
     }
     skill_.build(std::move(skill));
     bonus_.build(std::move(bonus));
@@ -204,6 +242,16 @@ u64 LastCardBound::masks_in(usize begin, usize end) const {
     return mask_bits_.max(begin, end);
 }
 
+u64 LastCardBound::classes_outside(u32 characters) const {
+    // Classes of one character each leave out those of the characters
+    // given; classes of masks alone hold cards of any.
+    if (!by_character_) return ~u64{0};
+    u64 out = all_classes_;
+    for (u32 left = characters; left != 0; left &= left - 1)
+        out &= ~classes_of_[static_cast<usize>(std::countr_zero(left))];
+    return out;
+}
+
 u64 LastCardBound::mask_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
                               u64 bonus_extra) const {
     return mask_cases_bound(placed, mask, begin, end, bonus_extra, true, true);
@@ -228,28 +276,29 @@ u64 LastCardBound::mask_cases_bound(const MaskPlaced& placed, usize mask, usize 
     // the cases asked bounds a deck of any of them.
     const BoundModel& m = *m_;
     const PartialSums& sums = placed.sums;
-    const MaskTables& t = mask_tables_[mask];
+    const ClassValues t = mask_tables_[mask].max(begin, end);
     u64 power = 0;
-    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.power : t.plain).max(begin, end);
+    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.power : t.plain);
     if (one_attr && !sums.mixed_attrs)
-        power = std::max(
-            power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless).max(begin, end));
-    power = std::min(power, u64{sums.power_sum} + t.power.max(begin, end));
+        power = std::max(power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless));
+    power = std::min(power, u64{sums.power_sum} + t.power);
     // The deck spans exactly the placed cards' units and the mask's: each
     // card resolves to at most its ceiling in a deck of at most so many
     // (`SkillCeilings::within_units`, which a difference skill's steps
     // read), and its coupled value falls with its value as `with_ceilings`
-    // lowers it.
+    // lowers it. The mask's cards hold the class's.
     const usize distinct = static_cast<usize>(std::popcount((placed.units | masks_[mask]) & 0x3Fu));
-    const bool within = distinct >= 1 && distinct <= 2 && m.ceilings &&
-                        !t.skill_within[distinct - 1].levels.empty();
-    const std::array<u32, 1> skill{within ? t.skill_within[distinct - 1].max(begin, end)
-                                          : t.skill.max(begin, end)};
-    const u64 bonus = u64{sums.bonus_sum} + t.bonus.max(begin, end) + bonus_extra;
+    const WithinUnits& w = within_[within_of_[mask]];
+    const bool within =
+        distinct >= 1 && distinct <= 2 && m.ceilings && !w.skill[distinct - 1].levels.empty();
+    const std::array<u32, 1> skill{within ? std::min(t.skill, w.skill[distinct - 1].max(begin, end))
+                                          : t.skill};
+    const u64 bonus = u64{sums.bonus_sum} + t.bonus + bonus_extra;
     const double coupled =
-        !m.coupling.on ? INFINITY
-                       : sums.coupled + (within ? t.coupled_within[distinct - 1].max(begin, end)
-                                                : t.coupled.max(begin, end));
+        !m.coupling.on
+            ? INFINITY
+            : sums.coupled + (within ? std::min(t.coupled, w.coupled[distinct - 1].max(begin, end))
+                                     : t.coupled);
     const SkillValues merged = merge_skills(sums, skill, 1);
     return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus, coupled, skill,
                           1, begin);

@@ -9,10 +9,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <vector>
 
+#include "common/check.h"
 #include "common/types.h"
 #include "search/bounds/card_suffix_bound.h"
 #include "search/bounds/dfs_bounds.h"
@@ -54,6 +57,14 @@ class LastCardBound {
     u64 last_bound(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
                    u64 bonus_extra) const;
 
+    // `last_bound` of the last cards of classes in the bit set `classes`
+    // alone, which holds every class of each of its characters
+    // (`classes_outside`), or 0 where the range holds none. Where
+    // the classes are not split by character, or all are asked, it is
+    // `last_bound` itself.
+    u64 last_bound_of(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
+                      u64 bonus_extra, u64 classes) const;
+
     // `bound` of the decks of the cards of `sums` whose two free cards come
     // one from positions `begin`..`end` and one from `begin2`..`end2` (both
     // not empty), their characters aside; `placed_unit` as `last_bound`
@@ -83,12 +94,18 @@ class LastCardBound {
         u32 shared = 0;
         u32 units = 0;  // the placed cards' units, whatever the mask
     };
-    // The masks the pool's cards carry, indexed in order of first meeting;
-    // none where there are more than 64.
+    // The classes of the pool's cards, indexed in order of first meeting:
+    // their unit masks and, where the pool's cards fall in few enough such
+    // pairs, their characters; none where there are more than 64. A
+    // class's "mask" below is its index, whose cards carry one unit mask.
     usize mask_count() const { return masks_.size(); }
     usize mask_of(u16 card) const { return mask_index_[card]; }
-    // Bit k where a card at positions `begin`..`end` carries mask k.
+    // Bit k where a card at positions `begin`..`end` is of class k.
     u64 masks_in(usize begin, usize end) const;
+    // Bit k where class k holds a card of a character not in the bit set
+    // `characters`: a deck that holds those characters takes its last card
+    // from these classes alone.
+    u64 classes_outside(u32 characters) const;
     // The four placed cards as a last card of mask `mask` leaves them.
     MaskPlaced mask_placed(const PartialSums& sums, const DeckSlots& deck, usize mask) const;
     // Bound of every deck of the four placed cards of `placed` and a last
@@ -134,8 +151,18 @@ class LastCardBound {
     };
 
   private:
+    // A class's values of one card, or their largest over a range: its
+    // power column, its variants of no unit (`plain`, and `unitless` in a
+    // deck of one attribute), its unit variant without a shared attribute
+    // (`mixed`, as `unit_power_mixed_` holds it for its units), skill value,
+    // rounded-up bonus and coupled value. Kept together, so that a range
+    // reads them all at once.
+    struct ClassValues {
+        u32 power = 0, plain = 0, unitless = 0, mixed = 0, skill = 0, bonus = 0;
+        double coupled = -std::numeric_limits<double>::infinity();
+    };
     // Per level j, the largest value over positions i..i + 2^j; for bit
-    // sets (u64), their union.
+    // sets (u64), their union; for a class's values, each one's largest.
     template <class T>
     struct Table {
         std::vector<std::vector<T>> levels;
@@ -144,6 +171,11 @@ class LastCardBound {
         static T join(T a, T b) {
             if constexpr (std::is_same_v<T, u64>) {
                 return a | b;
+            } else if constexpr (std::is_same_v<T, ClassValues>) {
+                return {std::max(a.power, b.power),       std::max(a.plain, b.plain),
+                        std::max(a.unitless, b.unitless), std::max(a.mixed, b.mixed),
+                        std::max(a.skill, b.skill),       std::max(a.bonus, b.bonus),
+                        std::max(a.coupled, b.coupled)};
             } else {
                 return std::max(a, b);
             }
@@ -172,23 +204,46 @@ class LastCardBound {
     // without the shared attribute.
     std::array<Table<u32>, 6> unit_power_mixed_;
     Table<double> coupled_;
-    // Per mask, the tables of its cards' values (0 elsewhere; the coupled
-    // value the least there is, as a card of another mask never counts).
-    // A last card's mask and the placed cards fix the deck's distinct
-    // units: per deck of d = 1 or 2 units (`skill_within[d - 1]`), the
-    // skill ceilings and coupled values of the mask's cards there, where
+    // The classes' tables, each over the whole pool, hold at most this
+    // many cards' values in all where classes are split by character.
+    static constexpr usize CLASS_TABLES_BUDGET = usize{1} << 15;
+    std::vector<u8> masks_;             // per class, its cards' unit mask
+    bool by_character_ = false;         // whether a class is of one character
+    u64 all_classes_ = 0;               // a bit per class, where by character
+    std::array<u64, 32> classes_of_{};  // per character, its classes, where by character
+    std::vector<u8> mask_index_;        // per card, its class
+    // Per class, the table of its cards' values (none elsewhere: 0, and
+    // the least coupled value there is, as a card of another class never
+    // counts).
+    std::vector<Table<ClassValues>> mask_tables_;
+    // Where classes are split by character, the same per character (of
+    // the pool's characters, `characters_`): a range's cards of a few
+    // characters cost a read each, where their classes cost one per mask.
+    u32 characters_ = 0;
+    std::array<u8, 32> character_table_{};
+    std::vector<Table<ClassValues>> character_tables_;
+    // A last card's unit mask and the placed cards fix the deck's distinct
+    // units: per unit mask and deck of d = 1 or 2 units (`skill[d - 1]`),
+    // the skill ceilings and coupled values of the mask's cards there, where
     // some card of it resolves lower than in any deck (its `levels` empty
-    // elsewhere).
-    struct MaskTables {
-        Table<u32> power, plain, unitless, skill, bonus;
-        Table<double> coupled;
-        std::array<Table<u32>, 2> skill_within;
-        std::array<Table<double>, 2> coupled_within;
+    // elsewhere). A class reads its mask's (`within_of_`): those bound its
+    // own cards too.
+    struct WithinUnits {
+        std::array<Table<u32>, 2> skill;
+        std::array<Table<double>, 2> coupled;
     };
-    std::vector<u8> masks_;
-    std::vector<u8> mask_index_;
-    std::vector<MaskTables> mask_tables_;
+    std::vector<WithinUnits> within_;
+    std::vector<u8> within_of_;  // per class, its unit mask's entry of `within_`
     Table<u64> mask_bits_;
 };
+
+// ---------------------------------------------------------------------------
+
+template <class T>
+T LastCardBound::Table<T>::max(usize begin, usize end) const {
+    VDZ_ASSERT(begin < end && end <= levels[0].size());
+    const usize j = static_cast<usize>(std::bit_width(end - begin)) - 1;
+    return join(levels[j][begin], levels[j][end - (usize{1} << j)]);
+}
 
 }  // namespace vdz

@@ -50,9 +50,13 @@ void DfsNode::expand_last_by_tiers() {
     // are passed over.
     std::optional<u32> floor;
     if (state_.score_up_suffix) floor = state_.score_up_suffix->last_card_floor(placed_ceiled);
+    // Where one card per character, the classes of the characters not
+    // placed hold every admitted last card.
+    const u64 classes =
+        context_.dominance_pruning ? state_.last_card->classes_outside(used_) : ~u64{0};
     const auto range_bound = [&](usize l, usize r) {
-        return static_cast<u32>(
-            state_.last_card->last_bound(placed_ceiled, placed_unit, l, r, m_.bonus_extra));
+        return static_cast<u32>(state_.last_card->last_bound_of(placed_ceiled, placed_unit, l, r,
+                                                                m_.bonus_extra, classes));
     };
     // Per unit mask of the last card, the placed cards as it leaves them
     // (`LastCardBound::mask_placed`), found on first use, once per class
@@ -217,7 +221,7 @@ void DfsNode::expand_last_by_tiers() {
                 low = std::min(low, runs[r].low);
                 high = std::max(high, runs[r].high);
             }
-            visit(visit, begin, end, ~u64{0}, true);
+            visit(visit, begin, end, classes, true);
         }
     }
 }

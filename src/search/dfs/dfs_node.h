@@ -167,6 +167,12 @@ class DfsNode {
         u32 later = 0;
     };
 
+    // Whether no deck of the placed cards of `sums` and a last card from
+    // positions `from`..`to` (not empty) can enter the full tier `decks`
+    // (`last_cards_window.cpp`).
+    bool last_cards_beneath(const DfsTopDecks& decks, const PartialSums& sums, u64 placed_unit,
+                            usize from, usize to, u32 used) const;
+
     // Whether the completions of `ask` whose cards' total lies in `window`
     // may enter `decks` (see `tiers_open`).
     bool window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,

@@ -319,15 +319,21 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             return false;
     }
     if (!bonus_only && free > 0 && decks.full() && decks.worst_score() != 0) {
-        if (listed && to < pool_.count()) {
+        // A last card's range is bounded by its cards' classes even where
+        // it runs to the pool's end.
+        if (listed && (to < pool_.count() || (free == 1 && placed_unit))) {
             // The cards after the next one each add at most half of what
             // the window leaves (`TierReach::rest_from`).
-            const u64 b =
-                free == 1 && placed_unit
-                    ? state_.last_card->last_bound(sums, *placed_unit, from, to, m_.bonus_extra)
-                    : range_bound(sums, from, to, free - 1, placed_unit,
-                                  reach.rest_from(row, from, window.hi - i64{sums.bonus_x10}));
-            if (beneath(decks, static_cast<u32>(b))) return false;
+            // A last card, one card per character, is of a character not
+            // placed.
+            if (free == 1 && placed_unit) {
+                if (last_cards_beneath(decks, sums, *placed_unit, from, to, used)) return false;
+            } else if (beneath(decks,
+                               static_cast<u32>(range_bound(
+                                   sums, from, to, free - 1, placed_unit,
+                                   reach.rest_from(row, from, window.hi - i64{sums.bonus_x10}))))) {
+                return false;
+            }
         } else if (from > row) {
             // Tiers in ascending order mostly share their first
             // position.

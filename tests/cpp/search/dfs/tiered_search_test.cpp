@@ -154,6 +154,42 @@ TEST(TieredSearch, EveryTierEqualsBruteForce) {
     EXPECT_GT(decks_seen, 1000u);
 }
 
+// Pools of five to seven characters, as a unit filter leaves them, of
+// copies of a few kinds of cards under several ids, characters and bonus
+// levels of their kind (ties): a deck's last card is bounded by the cards
+// of the characters it may still take, which every range mostly lacks.
+// Listed by bonus, so that last cards are walked by tiers, and with small
+// limits, so that full tiers turn most of them away.
+TEST(TieredSearch, FewCharactersOfCopiedCardsEqualBruteForce) {
+    std::mt19937 rng(71);
+    for (int round = 0; round < 48; ++round) {
+        const u32 characters = 5 + static_cast<u32>(round % 3);
+        const std::vector<TestCard> kinds = test::random_cards(rng, 3 + rng() % 4);
+        std::vector<usize> kind_of;
+        std::vector<TestCard> cards;
+        const usize count = 14 + rng() % 5;
+        for (u16 id = 0; cards.size() < count; ++id) {
+            kind_of.push_back(rng() % kinds.size());
+            TestCard c = kinds[kind_of.back()];
+            c.card_id = static_cast<u16>(300 + id);
+            c.character = static_cast<u8>(1 + id % characters);
+            cards.push_back(c);
+        }
+        SearchContext context =
+            round % 2 ? random_tier_context(rng, cards) : random_marathon_tier_context(rng, cards);
+        std::vector<u16> level(kinds.size());
+        for (u16& l : level)
+            l = static_cast<u16>(50 * (rng() % 5) + rng() % 2);
+        for (usize i = 0; i < cards.size(); ++i)
+            cards[i].base_x10 = level[kind_of[i]];
+        list_by_bonus(cards);
+        if (round % 8 == 7) context.dominance_pruning = false;
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // A tiered search that outlasts its trial is begun again from floors that
 // its trial's decks and a search of each character's strongest cards set,
 // here on small pools after a few steps. It keeps every deck the unseeded
