@@ -9,6 +9,7 @@
 #include <numeric>
 #include <random>
 #include <set>
+#include <span>
 
 #include "brute_force_decks.h"
 #include "fake_clock.h"
@@ -650,6 +651,30 @@ TEST(TieredSearch, FreeCardsBoundedByTheirCeilingInPoolsOfFewUnits) {
     }
 }
 
+// Every tier of a marathon over copies of `templates` under card ids of
+// twelve characters, each of one of `masks`, with few bonus levels so that
+// tiers fill and their last cards come in long runs of one bonus.
+void expect_tiers_over_copies(std::mt19937& rng, const std::vector<TestCard>& templates,
+                              std::span<const u8> masks, int round) {
+    std::vector<TestCard> cards;
+    for (u16 i = 0; i < 17 + rng() % 4; ++i) {
+        TestCard c = templates[rng() % templates.size()];
+        c.card_id = static_cast<u16>(200 + i);
+        c.character = static_cast<u8>(1 + i % 12);
+        c.units = masks[rng() % masks.size()];
+        cards.push_back(c);
+    }
+    give_attributes(rng, cards);
+    SearchContext context = random_marathon_tier_context(rng, cards);
+    for (TestCard& c : cards)
+        c.base_x10 = static_cast<u16>(50 * (rng() % 3));
+    list_by_bonus(cards);
+    const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+    context.live_type = lives[round % 3];
+    const CardPool pool = test::make_pool(cards, context);
+    expect_every_tier(pool, context, 1 + rng() % 3, round);
+}
+
 // The last card's unit mask decides what the placed cards' unit-count and
 // difference skills resolve to and which power each plays: pools of cards
 // of one unit, of two, and of the second unit alone, copies of a few
@@ -662,23 +687,7 @@ TEST(TieredSearch, LastCardsOfSeveralUnitMasksEqualBruteForce) {
         std::vector<TestCard> templates;
         for (u16 i = 0; i < 5; ++i)
             templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
-        std::vector<TestCard> cards;
-        for (u16 i = 0; i < 17 + rng() % 4; ++i) {
-            TestCard c = templates[rng() % templates.size()];
-            c.card_id = static_cast<u16>(200 + i);
-            c.character = static_cast<u8>(1 + i % 12);
-            c.units = masks[rng() % std::size(masks)];
-            cards.push_back(c);
-        }
-        give_attributes(rng, cards);
-        SearchContext context = random_marathon_tier_context(rng, cards);
-        for (TestCard& c : cards)
-            c.base_x10 = static_cast<u16>(50 * (rng() % 3));
-        list_by_bonus(cards);
-        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
-        context.live_type = lives[round % 3];
-        const CardPool pool = test::make_pool(cards, context);
-        expect_every_tier(pool, context, 1 + rng() % 3, round);
+        expect_tiers_over_copies(rng, templates, masks, round);
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -703,23 +712,7 @@ TEST(TieredSearch, LastCardsOfDifferenceSkillsByTheirDecksUnits) {
             }
             templates.push_back(t);
         }
-        std::vector<TestCard> cards;
-        for (u16 i = 0; i < 17 + rng() % 4; ++i) {
-            TestCard c = templates[rng() % templates.size()];
-            c.card_id = static_cast<u16>(200 + i);
-            c.character = static_cast<u8>(1 + i % 12);
-            c.units = masks[rng() % std::size(masks)];
-            cards.push_back(c);
-        }
-        give_attributes(rng, cards);
-        SearchContext context = random_marathon_tier_context(rng, cards);
-        for (TestCard& c : cards)
-            c.base_x10 = static_cast<u16>(50 * (rng() % 3));
-        list_by_bonus(cards);
-        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
-        context.live_type = lives[round % 3];
-        const CardPool pool = test::make_pool(cards, context);
-        expect_every_tier(pool, context, 1 + rng() % 3, round);
+        expect_tiers_over_copies(rng, templates, masks, round);
         if (::testing::Test::HasFailure()) return;
     }
 }

@@ -151,6 +151,28 @@ Round random_round(std::mt19937& rng, int round) {
     return {std::move(pool), std::move(context)};
 }
 
+// The search against every deck of `pool` with the score-up lower bound at
+// a 1/`parts` and 2/`parts` quantile of the decks' score ups and at their
+// largest, limits 1 and 10.
+void expect_lower_bounds_at_quantiles(const CardPool& pool, SearchContext context, usize parts,
+                                      int round) {
+    const std::vector<u16> list = candidate_list(pool, context);
+    std::vector<double> ups;
+    for (const DeckEntry& d : every_deck(pool, context, list))
+        ups.push_back(evaluate_deck(pool, context, d.slots)->multi_live_score_up);
+    if (ups.empty()) return;
+    std::sort(ups.begin(), ups.end());
+    for (const usize at : {ups.size() / parts, ups.size() * 2 / parts, ups.size() - 1}) {
+        context.multi_live_score_up_lower_bound = ups[at];
+        const std::vector<DeckEntry> all = every_deck(pool, context, list);
+        for (const u64 limit : {u64{1}, u64{10}}) {
+            SCOPED_TRACE(testing::Message()
+                         << "round " << round << " lower bound " << ups[at] << " limit " << limit);
+            EXPECT_TRUE(same_decks(pool, unlimited_search(pool, context, limit).decks, all, limit));
+        }
+    }
+}
+
 TEST(PowerSkillOracle, EqualsEveryDeckOfRandomPools) {
     std::mt19937 rng(18);
     for (int round = 0; round < 240; ++round) {
@@ -227,23 +249,7 @@ TEST(PowerSkillOracle, MinimisedPowerUnderALowerBoundOverCopiesOfWeakAndStrongCa
             cards.push_back(c);
         }
         if (rng() % 4 == 0) context.fixed_characters.push_back(cards[0].character);
-        const CardPool pool = test::make_pool(cards, context);
-        const std::vector<u16> list = candidate_list(pool, context);
-        std::vector<double> ups;
-        for (const DeckEntry& d : every_deck(pool, context, list))
-            ups.push_back(evaluate_deck(pool, context, d.slots)->multi_live_score_up);
-        if (ups.empty()) continue;
-        std::sort(ups.begin(), ups.end());
-        for (const usize at : {ups.size() / 4, ups.size() / 2, ups.size() - 1}) {
-            context.multi_live_score_up_lower_bound = ups[at];
-            const std::vector<DeckEntry> all = every_deck(pool, context, list);
-            for (const u64 limit : {u64{1}, u64{10}}) {
-                SCOPED_TRACE(testing::Message() << "round " << round << " lower bound " << ups[at]
-                                                << " limit " << limit);
-                EXPECT_TRUE(
-                    same_decks(pool, unlimited_search(pool, context, limit).decks, all, limit));
-            }
-        }
+        expect_lower_bounds_at_quantiles(test::make_pool(cards, context), context, 4, round);
     }
 }
 
@@ -282,23 +288,7 @@ TEST(PowerSkillOracle, TheLastCardsUnitsFixWhatThePlacedSkillsResolveTo) {
         }
         for (usize k = 0; k < rng() % 3; ++k)
             context.fixed_characters.push_back(cards[k].character);
-        const CardPool pool = test::make_pool(cards, context);
-        const std::vector<u16> list = candidate_list(pool, context);
-        std::vector<double> ups;
-        for (const DeckEntry& d : every_deck(pool, context, list))
-            ups.push_back(evaluate_deck(pool, context, d.slots)->multi_live_score_up);
-        if (ups.empty()) continue;
-        std::sort(ups.begin(), ups.end());
-        for (const usize at : {ups.size() / 3, ups.size() * 2 / 3, ups.size() - 1}) {
-            context.multi_live_score_up_lower_bound = ups[at];
-            const std::vector<DeckEntry> all = every_deck(pool, context, list);
-            for (const u64 limit : {u64{1}, u64{10}}) {
-                SCOPED_TRACE(testing::Message() << "round " << round << " lower bound " << ups[at]
-                                                << " limit " << limit);
-                EXPECT_TRUE(
-                    same_decks(pool, unlimited_search(pool, context, limit).decks, all, limit));
-            }
-        }
+        expect_lower_bounds_at_quantiles(test::make_pool(cards, context), context, 3, round);
     }
 }
 
