@@ -319,22 +319,22 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             return false;
     }
     if (!bonus_only && free > 0 && decks.full() && decks.worst_score() != 0) {
-        // A last card's range is bounded by its cards' classes even where
-        // it runs to the pool's end.
-        if (listed && (to < pool_.count() || (free == 1 && placed_unit))) {
+        const bool ends_before = listed && to < pool_.count();
+        if (listed && free == 1 && placed_unit) {
+            // A last card, one card per character, is of a character not
+            // placed: its range is bounded by its cards' classes, even where
+            // it runs to the pool's end.
+            if (last_cards_beneath(decks, sums, *placed_unit, from, to, used)) return false;
+        } else if (ends_before) {
             // The cards after the next one each add at most half of what
             // the window leaves (`TierReach::rest_from`).
-            // A last card, one card per character, is of a character not
-            // placed.
-            if (free == 1 && placed_unit) {
-                if (last_cards_beneath(decks, sums, *placed_unit, from, to, used)) return false;
-            } else if (beneath(decks,
-                               static_cast<u32>(range_bound(
-                                   sums, from, to, free - 1, placed_unit,
-                                   reach.rest_from(row, from, window.hi - i64{sums.bonus_x10}))))) {
-                return false;
-            }
-        } else if (from > row) {
+            const u64 b = range_bound(sums, from, to, free - 1, placed_unit,
+                                      reach.rest_from(row, from, window.hi - i64{sums.bonus_x10}));
+            if (beneath(decks, static_cast<u32>(b))) return false;
+        }
+        // Where the range runs to the pool's end, the later cards' own bound
+        // reads what the range's maxima do not.
+        if (!ends_before && from > row) {
             // Tiers in ascending order mostly share their first
             // position.
             if (from != ask.later_from) {
