@@ -89,9 +89,15 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             mask_index_[i] = static_cast<u8>(std::min<usize>(k, 255));
         }
     };
-    // Each class costs its tables over the whole pool.
+    // Each class costs its tables over the whole pool, and a last card's
+    // walk asks each open class: split by character only where the pool
+    // has few characters, whose cards a deck mostly holds already.
+    u32 characters = 0;
+    for (u16 i = 0; i < pool.count(); ++i)
+        characters |= u32{1} << (pool.character_id(i) & 31u);
     classes_by(true);
-    by_character_ = masks_.size() <= 64 && masks_.size() * pool.count() <= CLASS_TABLES_BUDGET;
+    by_character_ = static_cast<usize>(std::popcount(characters)) <= FEW_POOL_CHARACTERS &&
+                    masks_.size() <= 64 && masks_.size() * pool.count() <= CLASS_TABLES_BUDGET;
     if (!by_character_) classes_by(false);
     for (usize k = 0; by_character_ && k < masks_.size(); ++k) {
         all_classes_ |= u64{1} << k;
