@@ -99,7 +99,7 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
         e.same_attr += m.power_no_unit_same_attr[card];
         for (u32 u = 0; u < 6; ++u) {
             const bool all_of_unit = (pool.unit_mask(card) >> u) & 1u && (!fewer || e.unit[u] != 0);
-            e.unit[u] = all_of_unit ? e.unit[u] + pool.power(card) : 0;
+            e.unit[u] = all_of_unit ? e.unit[u] + unit_part(pool, card) : 0;
             e.unit_mixed[u] =
                 all_of_unit
                     ? e.unit_mixed[u] + std::min(pool.power(card),

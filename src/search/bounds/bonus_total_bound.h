@@ -6,6 +6,7 @@
 // skill of the cards that make it cut them.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -52,9 +53,9 @@ class BonusTotalBound {
     // of their power columns, plain powers, powers without a unit under a
     // shared attribute, skill values and coupled values, per unit the
     // largest sum of power columns of choices all of whose cards have that
-    // unit (0 where none), the same with each card's largest variant
-    // without the shared attribute for its own units, and per rank j their
-    // j-th largest skill value.
+    // unit (`unit_part`; 0 where none), the same with each card's largest
+    // variant without the shared attribute for its own units, and per rank
+    // j their j-th largest skill value.
     struct Entry {
         bool reached = false;
         std::array<u8, 4> rank{};
@@ -104,6 +105,16 @@ class BonusTotalBound {
         }
         bool operator==(const Entry&) const = default;
     };
+
+    // A card's power in the per-unit sums (`Entry::unit`), where 0 marks
+    // that no choice holds only cards of the unit: at least 1, so that a
+    // card of no power in any deck (one whose master data lists no
+    // parameters) does not read as none and drop the unit's decks. The sums
+    // then exceed the cards' power by at most one a card, which only
+    // loosens the bound.
+    static u32 unit_part(const CardPool& pool, u16 card) {
+        return std::max<u32>(pool.power(card), 1);
+    }
 
     // The key of a deck whose free cards, from position `row` on, have
     // `best`'s parts.

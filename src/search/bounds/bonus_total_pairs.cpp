@@ -143,7 +143,7 @@ BonusTotalBound::Entry BonusTotalBound::pair_entry(usize a, usize b) const {
     const u16 card = static_cast<u16>(a);
     for (u32 u = 0; u < 6; ++u) {
         if (!((pool.unit_mask(card) >> u) & 1u) || one_b.unit[u] == 0) continue;
-        e.unit[u] = one_b.unit[u] + one_a.power;
+        e.unit[u] = one_b.unit[u] + unit_part(pool, card);
         e.unit_mixed[u] = one_b.unit_mixed[u] + one_a.unit_mixed[u];
     }
     const Coupling& c = m_->coupling;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <map>
 #include <numeric>
 #include <random>
@@ -886,6 +887,75 @@ TEST(TieredSearch, SpecificOrderOverCopiesOfFewCards) {
         context.live_type = lives[round % 3];
         test::random_specific_order(rng, context);
         context.best_skill_as_leader = round % 4 != 3;
+        const CardPool pool = test::make_pool(cards, context);
+        decks_seen += expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(decks_seen, 100u);
+}
+
+// Runs of equal bonus whose cards trade power for skill: copies of a few
+// kinds of several unit masks (every other round of skills of every kind,
+// whose values fall in decks of few units), in no order within a run, and
+// small limits, so that full tiers bound a run's last cards by groups of
+// them, each group by its cards' largest values: every deck a tier takes,
+// tied ones too, must stay. Now and then a kind has no power in any deck,
+// as a card whose master data lists no parameters has: a choice of free
+// cards of one unit that holds it still fills that unit.
+TEST(TieredSearch, RunsThatTradePowerForSkillEqualBruteForce) {
+    std::mt19937 rng(5);
+    // A unit's members, or the virtual singers, alone or with a second unit.
+    const u8 masks[] = {0x01, 0x02, 0x21, 0x20};
+    const u8 first_character[] = {1, 5, 21, 21};
+    const u8 characters[] = {4, 4, 6, 6};
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> kinds;
+        std::vector<usize> mask_of;
+        for (u16 k = 0; k < 4 + rng() % 3; ++k) {
+            TestCard t = round % 2 ? test::every_skill_kind_card(rng, static_cast<u16>(100 + k), 9)
+                                   : test::random_card(rng, 0);
+            mask_of.push_back(rng() % std::size(masks));
+            t.units = masks[mask_of.back()];
+            // A card of one unit has its values for that unit alone.
+            if (std::popcount(t.units) == 1)
+                std::copy_n(t.unit_values.begin(), 4, t.unit_values.begin() + 4);
+            if (t.skill.has_unit_count)
+                t.skill.unit_count[0] = static_cast<u8>(std::countr_zero(t.units));
+            // Power falls as skill rises, so that a run's best cards on
+            // one are its worst on the other.
+            const u32 fall =
+                250 * (140 - std::min<u32>(t.skill_value, 140)) + static_cast<u32>(rng() % 1500);
+            const u32 least = *std::min_element(t.unit_values.begin(), t.unit_values.end());
+            for (u32& v : t.unit_values)
+                v = v - least + fall;
+            t.power = *std::max_element(t.unit_values.begin(), t.unit_values.end());
+            kinds.push_back(t);
+        }
+        // Every other two rounds the kind of the largest skill has no power.
+        if (round % 4 < 2) {
+            TestCard& none = *std::max_element(
+                kinds.begin(), kinds.end(),
+                [](const TestCard& a, const TestCard& b) { return a.skill_value < b.skill_value; });
+            none.unit_values.fill(0);
+            none.power = 0;
+        }
+        std::vector<TestCard> cards;
+        for (u16 i = 0; i < 18 + rng() % 5; ++i) {
+            const usize kind = rng() % kinds.size();
+            TestCard c = kinds[kind];
+            c.card_id = static_cast<u16>(200 + i);
+            const usize m = mask_of[kind];
+            c.character = static_cast<u8>(first_character[m] + i % characters[m]);
+            cards.push_back(c);
+        }
+        give_attributes(rng, cards);
+        SearchContext context = random_marathon_tier_context(rng, cards);
+        for (TestCard& c : cards)
+            c.base_x10 = static_cast<u16>(50 * (rng() % 3));
+        list_by_bonus(cards);
+        const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
+        context.live_type = lives[round % 3];
         const CardPool pool = test::make_pool(cards, context);
         decks_seen += expect_every_tier(pool, context, 1 + rng() % 3, round);
         if (::testing::Test::HasFailure()) return;
