@@ -172,7 +172,10 @@ void DfsNode::expand_last_by_tiers() {
                 top_range = {l, r};
                 asked = closed = 0;
             }
-            if (r - l > 4) {
+            // Halved down to eight cards: a half's bound costs about what a
+            // card's own does, and a card of a range its bound left open is
+            // mostly turned away by its class's bound or its own.
+            if (r - l > 8) {
                 const usize mid = l + (r - l) / 2;
                 self(self, l, mid, open, false);
                 self(self, mid, r, open, false);
