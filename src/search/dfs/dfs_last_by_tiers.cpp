@@ -148,15 +148,9 @@ void DfsNode::expand_last_by_tiers() {
         // tier's worst live score hold no card it needs; nor do the
         // cards of a unit mask whose largest values over the tier's range
         // cannot, with the placed cards as such a last card leaves them
-        // (bit k of `open` for the masks the range holds, of `closed` for
-        // those it closes). Masks are asked of the whole range (`top`) and
-        // of each card alone: each costs a key, and a half rarely closes a
-        // mask its range left open. A mask is asked of the range when a card
-        // of it is first met (bit k of `asked`): most of the masks a range
-        // holds have no card left once its halves are turned away, and
-        // those that do are asked once, as before.
-        std::pair<usize, usize> top_range{};
-        u64 asked = 0, closed = 0;
+        // (bit k of `open` for mask k). Masks are asked of the whole range
+        // (`top`) and of each card alone: each costs a key, and a half
+        // rarely closes a mask its range left open.
         const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
             if (floor) {
                 const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
@@ -168,14 +162,13 @@ void DfsNode::expand_last_by_tiers() {
             if (beneath(decks, range_bound(l, r))) return;
             if (by_masks && top) {
                 open &= last.masks_in(l, r);
+                for (u64 left = open; left != 0; left &= left - 1) {
+                    const usize k = static_cast<usize>(std::countr_zero(left));
+                    if (beneath(decks, mask_bound(k, l, r))) open &= ~(u64{1} << k);
+                }
                 if (open == 0) return;
-                top_range = {l, r};
-                asked = closed = 0;
             }
-            // Halved down to eight cards: a half's bound costs about what a
-            // card's own does, and a card of a range its bound left open is
-            // mostly turned away by its class's bound or its own.
-            if (r - l > 8) {
+            if (r - l > 4) {
                 const usize mid = l + (r - l) / 2;
                 self(self, l, mid, open, false);
                 self(self, mid, r, open, false);
@@ -186,12 +179,6 @@ void DfsNode::expand_last_by_tiers() {
                 if (!admitted(card) || !lands(i)) continue;
                 const usize k = by_masks ? last.mask_of(card) : 0;
                 if (by_masks && !((open >> k) & 1)) continue;
-                if (by_masks && !((asked >> k) & 1)) {
-                    asked |= u64{1} << k;
-                    if (beneath(decks, mask_bound(k, top_range.first, top_range.second)))
-                        closed |= u64{1} << k;
-                }
-                if ((closed >> k) & 1) continue;
                 // The card lands on this tier: its own range bound, far
                 // cheaper than its deck's, turns most away.
                 if (const u32 b = by_masks ? mask_card_bound(k, card) : range_bound(i, i + 1);
