@@ -210,9 +210,6 @@ class LastCardBound {
     // Classes are split by character only in pools of at most this many
     // characters (a unit's members and the virtual singers).
     static constexpr usize FEW_POOL_CHARACTERS = 10;
-    // `last_bound_of` reads the characters' own tables only where at most
-    // this many characters are left in a range.
-    static constexpr usize FEW_CHARACTERS = 4;
     std::vector<u8> masks_;             // per class, its cards' unit mask
     bool by_character_ = false;         // whether a class is of one character
     u64 all_classes_ = 0;               // a bit per class, where by character

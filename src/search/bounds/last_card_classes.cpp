@@ -25,25 +25,18 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
     // that the range holds has one, and then with at most the character's
     // largest power column (or variant without a shared attribute). So the
     // bound may exceed `last_bound` only where that holds a unit power of a
-    // card without the unit, and is mostly below it: the lesser is kept.
-    const u64 present = classes & masks_in(begin, end);
-    // Read per character only where few are left: with many, leaving out
-    // the placed ones' cards rarely lowers the range's maxima, and each
-    // character costs a read of its table.
-    usize left = 0;
-    for (u32 c = characters_; c != 0; c &= c - 1)
-        left += (classes_of_[static_cast<usize>(std::countr_zero(c))] & present) != 0;
-    if (left == 0) return 0;
-    const u64 whole = last_bound(sums, placed_unit, begin, end, bonus_extra);
-    if (left > FEW_CHARACTERS) return whole;
+    // card without the unit, and is mostly below it.
     const BoundModel& m = *m_;
     u64 power = 0;
     u32 skill = 0, bonus = 0;
     double coupled = -INFINITY;
+    bool any = false;
+    const u64 present = classes & masks_in(begin, end);
     for (u32 left = characters_; left != 0; left &= left - 1) {
         const usize c = static_cast<usize>(std::countr_zero(left));
         if ((classes_of_[c] & present) == 0) continue;
         const ClassValues t = character_tables_[character_table_[c]].max(begin, end);
+        any = true;
         skill = std::max(skill, t.skill);
         bonus = std::max(bonus, t.bonus);
         coupled = std::max(coupled, t.coupled);
@@ -62,6 +55,7 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
         }
         power = std::max(power, of_character);
     }
+    if (!any) return 0;
     // 2. The key of those parts, as `last_bound` forms it.
     const std::array<u32, 1> skills{skill};
     const u64 bonus_total = u64{sums.bonus_sum} + bonus + bonus_extra;
@@ -69,8 +63,7 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
     const SkillValues merged = merge_skills(sums, skills, 1);
     const u64 key = free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus_total,
                                    coupled_total, skills, 1, begin);
-    // Both bound every such card.
-    return std::min(key, whole);
+    return key;
 }
 
 }  // namespace vdz
