@@ -89,19 +89,22 @@ inline std::optional<std::array<u32, 4>> without_one(const FinalSkills& skills, 
     // The values' sum, which only some branches read.
     const auto sum = [&] { return i64{skills[0]} + skills[1] + skills[2] + skills[3] + skills[4]; };
     i64 k;
-    if ((live_type == LiveType::MULTI || live_type == LiveType::CHEERFUL) &&
-        t.teammate_score_up_given &&
-        t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
+    const bool multi = live_type == LiveType::MULTI || live_type == LiveType::CHEERFUL;
+    if (multi && t.teammate_score_up_given) {
         // With the teammates' score up given, one activation is the room
-        // leader's value (4L + S) / 5 and four are the teammates'; the order
-        // gives the larger of the two at most the weight `skill_top_e6`, the
-        // others the rest, and the encore is the leader's value. A specific
-        // order may play the leader's activation in every place.
+        // leader's value (4L + S) / 5 and four are the teammates'; the
+        // encore is the leader's value. A specific order names the places
+        // that read the leader's activation, the others read the
+        // teammates'. Any other order gives the larger of the two at most
+        // the weight `skill_top_e6`, the others the rest.
         const i64 leader5 = 4 * l + sum(), teammate5 = t.teammate_score_up_x5;
-        k = t.base_score_e6 + ceil_div(t.skill_top_e6 * std::max(leader5, teammate5) +
-                                           t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5,
-                                       500);
-    } else if (live_type == LiveType::MULTI || live_type == LiveType::CHEERFUL) {
+        const i64 skill = t.room_places_known
+                              ? (t.room_leader_places_e6 + t.skill_last_e6) * leader5 +
+                                    t.teammate_places_e6 * teammate5
+                              : t.skill_top_e6 * std::max(leader5, teammate5) +
+                                    t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5;
+        k = t.base_score_e6 + ceil_div(skill, 500);
+    } else if (multi) {
         k = t.base_score_e6 + t.skill_sum_e6 * std::max(t.teammate_score_up_x5, 4 * l + sum());
     } else if (t.skill_order_choose_strategy == SkillOrderChooseStrategy::AVERAGE) {
         k = ceil_div(t.skill_first5_e6 * sum(), 500) + t.base_score_e6 +

@@ -136,6 +136,53 @@ TEST(FinalChapterSearch, TeammateScoreUpEqualsBruteForce) {
     }
 }
 
+TEST(FinalChapterSearch, TeammateScoreUpUnderASpecificOrderEqualsBruteForce) {
+    // A specific order names the places that play the room leader's
+    // activation, the teammates' value plays the others: orders that play
+    // the leader's in every place, in one, or only in the encore, against
+    // teammates below, near and far above the leaders' values. Copies of
+    // cards tie decks in runs.
+    std::mt19937 rng(22);
+    constexpr auto SPECIFIC = SkillOrderChooseStrategy::SPECIFIC;
+    const FinalSetup setups[] = {
+        {"multi score", Target::SCORE, LiveType::MULTI, SPECIFIC, 2, false, true},
+        {"cheerful score, support", Target::SCORE, LiveType::CHEERFUL, SPECIFIC, 1, true, true},
+        {"multi score without event", Target::SCORE, LiveType::MULTI, SPECIFIC, 0, false, false},
+    };
+    const std::array<u64, 5> orders[] = {{0, 0, 0, 0, 0}, {2, 0, 2, 2, 4}, {1, 2, 3, 4, 1}};
+    for (const FinalSetup& setup : setups) {
+        for (const std::array<u64, 5>& order : orders) {
+            for (const i32 teammate : {0, 60, 300}) {
+                SCOPED_TRACE(testing::Message()
+                             << setup.name << ", order " << order[0] << order[1] << order[2]
+                             << order[3] << order[4] << ", teammates " << teammate);
+                std::vector<usize> per_character;
+                for (usize c = 0; c < 7; ++c)
+                    per_character.push_back(1 + rng() % 2);
+                std::vector<test::TestCard> cards;
+                u16 id = 300;
+                for (const test::TestCard& card : test::random_final_cards(rng, per_character)) {
+                    cards.push_back(card);
+                    for (u32 copies = rng() % 2; copies-- > 0;) {
+                        cards.push_back(card);
+                        cards.back().card_id = id++;
+                    }
+                }
+                SearchContext context = test::final_context(setup, rng, per_character.size());
+                context.specific_skill_order = order;
+                context.multi_live_teammate_score_up = teammate;
+                test::song_weights(rng, context);
+                const CardPool pool = test::make_pool(cards, context);
+                for (const std::optional<u8> character :
+                     {std::optional<u8>{1}, std::optional<u8>{}}) {
+                    const u64 limit = 1 + rng() % 8;
+                    expect_brute_force_keys(pool, context, limit, character);
+                }
+            }
+        }
+    }
+}
+
 TEST(FinalChapterSearch, SongWeightsEqualBruteForce) {
     // Fractional weights leave remainders in every quotient of the bounds.
     // Cards of one large power in every deck shape and nearly equal skills
