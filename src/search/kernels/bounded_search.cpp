@@ -23,7 +23,8 @@
 // floating-point rounding, so L below is never under a deck's live score, and the event points
 // grow with the live score. For the bonus and mysekai targets the deck's event bonus is at most the
 // cards' bounds plus what the deck adds beyond them (see `card_bonus_bounds_e3`, `ExtraBonus`); the
-// start-position sums of card bounds below bound the first part. In the final chapter a deck is
+// start-position sums of card bounds, each with the attribute bonus its cards can make
+// (`BonusAttrSums`), bound the cards still to come. In the final chapter a deck is
 // valued in the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
 // bonuses; any order counts at most the limit's number of them, so at most the largest that
 // many of the deck's, which the placed cards' sums hold (see `PartialSums::add_bonus`), and
@@ -73,7 +74,7 @@ struct PartialSums {
     bool mixed_attributes = false;    // two cards of different attributes
     u8 lead_skill = 0;                // the first card's skill value, where it leads
     bool lead_known = false;
-    u8 attrs_seen = 0;          // bit a: some card has attribute a
+    u8 attrs_seen = 0;          // some card has the attribute (`BonusAttrSums::bit`)
     bool first_placed = false;  // slot 0 holds a card
     u64 first_extra_e3 = 0;     // what slot 0's card adds as the deck's first card
 
@@ -184,20 +185,13 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
     return t;
 }
 
-// Sum of the r largest card bonuses among candidates[s..n), r = 0..5.
-std::vector<std::array<u32, 6>> bonus_top_sums(std::span<const u16> candidates,
-                                               const std::vector<u32>& card_bonus_e3) {
-    const usize n = candidates.size();
-    std::vector<std::array<u32, 6>> sums(n + 1);
-    std::array<u32, 5> top{};  // descending
-    for (usize s = n; s-- > 0;) {
-        u32 x = card_bonus_e3[candidates[s]];
-        for (u32& t : top)
-            if (x > t) std::swap(x, t);
-        for (usize r = 1; r <= 5; ++r)
-            sums[s][r] = sums[s][r - 1] + top[r - 1];
-    }
-    return sums;
+// The largest card bonus among candidates[s..n).
+std::vector<u32> later_bonus_maxima(std::span<const u16> candidates,
+                                    const std::vector<u32>& card_bonus_e3) {
+    std::vector<u32> out(candidates.size() + 1, 0);
+    for (usize s = candidates.size(); s-- > 0;)
+        out[s] = std::max(out[s + 1], card_bonus_e3[candidates[s]]);
+    return out;
 }
 
 // Per start position and number of cards, the largest power sum, skill
@@ -234,7 +228,7 @@ struct BoundedSearch {
     std::vector<u32> card_bonus_e3;        // by pool index, see `card_bonus_bounds_e3`
     BoundModel model;
     ExtraBonus extra;
-    std::vector<std::array<u32, 6>> bonus_sums;
+    std::vector<u32> later_bonus_e3;  // [s]: the largest card bonus from position s on
     DfsTopDecks best;
     Deadline& deadline;
     DeckSlots deck{};
@@ -257,6 +251,7 @@ struct BoundedSearch {
     std::optional<u8> leader_character;
     std::vector<u64> later_first_e3;  // [s]: the largest `first_e3` from position s on
     u64 limited_cap = 5;              // limited bonuses a deck counts
+    BonusAttrSums bonus_attrs{};      // the cards still to come with the attribute bonus
 
     // Counts one step; true once the deadline has passed.
     bool count_step() {
@@ -270,10 +265,12 @@ struct BoundedSearch {
     // unit or attribute. The deck's first 5 - r slots hold its cards, the
     // others the entry's, each of a skill value at most the entry's largest,
     // with the entry's bonus where the table pairs it, else the largest
-    // bonuses from `s` on.
+    // bonuses from `s` on with the attributes they bring (`BonusAttrSums`).
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
-        const u64 placed_bonus = u64{p.bonus_e3} + extra_e3(p, r, s);
         const bool paired = pairs_bonus(model.target);
+        const u64 placed_bonus =
+            u64{p.bonus_e3} +
+            (paired ? extra_e3(p, r, s) : first_e3(p, r, s) + bonus_attrs.at(s, r, p.attrs_seen));
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
@@ -294,7 +291,7 @@ struct BoundedSearch {
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
             const u32 power_sum = power + t.power_sum;
             const u32 skill_sum = p.skill_sum + t.skill_sum;
-            const u64 bonus = placed_bonus + (paired ? t.bonus_sum : bonus_sums[s][r]);
+            const u64 bonus = placed_bonus + (paired ? t.bonus_sum : 0);
             // The slot-by-slot term costs more: asked only where the sums
             // alone leave the entry above the worst kept key, except where
             // the first slot leads under a specific order (they seldom do
@@ -361,7 +358,11 @@ struct BoundedSearch {
             placed_units |= pool.unit_mask(deck[s]) & ALL_UNITS;
             ids[s] = pool.card_id(deck[s]);
         }
-        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 1, row);
+        // The last card's bound and the attribute bonus: each mask's best
+        // bound with any attribute, or the best of both over all masks.
+        const u64 bonus = u64{p.bonus_e3} + first_e3(p, 1, row);
+        const u64 attrs = extra_e3(p, 1, row) - first_e3(p, 1, row);
+        const u64 joint = bonus_attrs.at(row, 1, p.attrs_seen);
         // The placed cards' ceilings, once per class of masks that read
         // alike (`last_mask_read`): many masks leave them the same.
         std::optional<SkillCeilings::LastMaskRead> read;
@@ -408,7 +409,8 @@ struct BoundedSearch {
                 const usize shape = deck_shape(shared, same);
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
-            if (bound_key_above(model, power, sum, top, lead, bonus + b.bonus_e3,
+            if (bound_key_above(model, power, sum, top, lead,
+                                bonus + std::min<u64>(b.bonus_e3 + attrs, joint),
                                 id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
@@ -472,18 +474,21 @@ struct BoundedSearch {
     // leader is chosen at the end it is one of the deck's cards: a placed one
     // (`first_extra_e3` holds their largest) or one still to come.
     u64 extra_e3(const PartialSums& p, usize free, usize start) const {
-        if (!lead_at_leaf)
-            return extra.at_most(p.first_placed, p.first_extra_e3, p.attrs_seen, free);
-        const u64 first =
-            free > 0 ? std::max(p.first_extra_e3, later_first_e3[start]) : p.first_extra_e3;
-        return extra.at_most(true, first, p.attrs_seen, free);
+        return extra.at_most(true, first_e3(p, free, start), p.attrs_seen, free);
+    }
+
+    // The part of `extra_e3` that slot 0's card adds.
+    u64 first_e3(const PartialSums& p, usize free, usize start) const {
+        if (!lead_at_leaf) return extra.first_at_most(p.first_placed, p.first_extra_e3);
+        return free > 0 ? std::max(p.first_extra_e3, later_first_e3[start]) : p.first_extra_e3;
     }
 
     // The least event bonus, in thousandths, a child from `start` on needs for a
     // deck through it to key above `worst`: the child and the rest of the
     // deck, `free` cards from `start` on, have at most the largest power,
     // skill sum and skill value of the row's choices, and the rest at most
-    // the largest bonuses from there; the key grows with the bonus. Halving
+    // the largest bonuses from there with the attribute bonus they make with
+    // a child of any attribute; the key grows with the bonus. Halving
     // stops within 1/256 of the largest bonus, below the least.
     u32 child_bonus_floor(usize start, usize free, const PartialSums& p, u64 worst) const {
         const bool plain = p.plain();
@@ -498,11 +503,12 @@ struct BoundedSearch {
         }
         power += plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         const u8 lead = p.lead_known ? p.lead_skill : top;
-        const u64 rest = u64{p.bonus_e3} + bonus_sums[start][free - 1] + extra_e3(p, free, start);
+        const u64 rest = u64{p.bonus_e3} + first_e3(p, free, start) +
+                         bonus_attrs.after_any(start, free - 1, p.attrs_seen);
         const auto above = [&](u32 b) {
             return bound_key(model, power, p.skill_sum + skill, top, lead, rest + b) > worst;
         };
-        return static_cast<u32>(least_above(bonus_sums[start][1], above));
+        return static_cast<u32>(least_above(later_bonus_e3[start], above));
     }
 
     // The least skill value a child from `start` on needs for a deck
@@ -524,7 +530,8 @@ struct BoundedSearch {
             lists[start][free].power + (plain ? p.power[PLAIN_SHAPE] : p.power_bound());
         const u32 rest_skill = lists[start + 1][free - 1].skill;
         const u8 rest_top = lists[start + 1][free - 1].top;
-        const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free, start);
+        const u64 bonus =
+            u64{p.bonus_e3} + first_e3(p, free, start) + bonus_attrs.at(start, free, p.attrs_seen);
         const bool child_leads = depth == 0 && model.first_slot_leads;
         // Slot by slot: the placed cards' values, the child's, and the
         // largest of the rest in each later slot, as `list_beats` fills them.
@@ -658,7 +665,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
             child.mixed_attributes = true;
         }
         child.add_bonus(card_bonus_e3[c], 100u * pool.limited_x10(c), limited_cap);
-        child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
+        child.attrs_seen |= bonus_attrs.bit(pool.attr(c));
         if (lead_at_leaf) {
             child.first_extra_e3 = std::max(child.first_extra_e3, extra.first_e3[c]);
         } else if (depth == 0) {
@@ -734,7 +741,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          card_bonus_e3,
                          bound_model(context, suffix),
                          extra_bonus(pool, context, card_bonus_e3),
-                         bonus_top_sums(candidates, card_bonus_e3),
+                         later_bonus_maxima(candidates, card_bonus_e3),
                          DfsTopDecks(limit, pool_card_ids(pool)),
                          deadline,
                          {},
@@ -761,6 +768,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
         // leads, places each leader instead.
         if (search.lead_at_leaf) search.model.first_slot_leads = false;
     }
+    search.bonus_attrs = BonusAttrSums(pool, context, candidates, search.card_bonus_e3);
     search.ceilings.emplace(pool, context, candidates, true);
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, search.card_bonus_e3,
                                         *search.ceilings);

@@ -103,4 +103,46 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
     return out;
 }
 
+// Taking or passing each candidate in turn from the last: the best of r
+// cards from s on either passes candidate s or takes it with the best of
+// r - 1 from s + 1 on, its attribute added. Where fewer than r candidates
+// remain no deck exists, and the entry is 0. The card-id rule is left out,
+// so every deck is among the choices.
+BonusAttrSums::BonusAttrSums(const CardPool& pool, const SearchContext& context,
+                             std::span<const u16> candidates,
+                             const std::vector<u32>& card_bonus_e3) {
+    if (context.world_bloom) {
+        u8 next = 1;
+        std::array<bool, 8> seen{};
+        for (const u16 c : candidates)
+            seen[pool.attr(c) & 7u] = true;
+        for (usize a = 0; a < seen.size(); ++a) {
+            if (!seen[a]) continue;
+            bits_[a] = next;
+            next = static_cast<u8>(next << 1);
+        }
+        masks_ = next;
+    }
+    const usize n = candidates.size();
+    sums_.assign((n + 1) * 6 * masks_, 0);
+    const auto cell = [&](usize s, usize r, usize m) -> u32& {
+        return sums_[(s * 6 + r) * masks_ + m];
+    };
+    for (usize m = 0; m < masks_; ++m)
+        cell(n, 0, m) = context.world_bloom ? 1000u * context.distinct_attr_bonus[std::clamp<u32>(
+                                                          bit_count(static_cast<u32>(m)), 1, 5)]
+                                            : 0;
+    for (usize s = n; s-- > 0;) {
+        const u16 c = candidates[s];
+        const u8 b = bit(pool.attr(c));
+        for (usize m = 0; m < masks_; ++m) {
+            cell(s, 0, m) = cell(n, 0, m);
+            for (usize r = 1; r <= std::min<usize>(5, n - s); ++r) {
+                const u32 take = card_bonus_e3[c] + cell(s + 1, r - 1, m | b);
+                cell(s, r, m) = std::max(r <= n - s - 1 ? cell(s + 1, r, m) : 0, take);
+            }
+        }
+    }
+}
+
 }  // namespace vdz
