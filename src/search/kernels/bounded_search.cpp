@@ -185,15 +185,6 @@ LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candida
     return t;
 }
 
-// The largest card bonus among candidates[s..n).
-std::vector<u32> later_bonus_maxima(std::span<const u16> candidates,
-                                    const std::vector<u32>& card_bonus_e3) {
-    std::vector<u32> out(candidates.size() + 1, 0);
-    for (usize s = candidates.size(); s-- > 0;)
-        out[s] = std::max(out[s + 1], card_bonus_e3[candidates[s]]);
-    return out;
-}
-
 // Per start position and number of cards, the largest power sum, skill
 // sum and skill value of the choices a table's list holds.
 struct ListMaxima {
@@ -228,7 +219,7 @@ struct BoundedSearch {
     std::vector<u32> card_bonus_e3;        // by pool index, see `card_bonus_bounds_e3`
     BoundModel model;
     ExtraBonus extra;
-    std::vector<u32> later_bonus_e3;  // [s]: the largest card bonus from position s on
+    LaterBonuses later_bonus;
     DfsTopDecks best;
     Deadline& deadline;
     DeckSlots deck{};
@@ -508,7 +499,7 @@ struct BoundedSearch {
         const auto above = [&](u32 b) {
             return bound_key(model, power, p.skill_sum + skill, top, lead, rest + b) > worst;
         };
-        return static_cast<u32>(least_above(later_bonus_e3[start], above));
+        return static_cast<u32>(least_above(later_bonus.largest[start], above));
     }
 
     // The least skill value a child from `start` on needs for a deck
@@ -576,6 +567,26 @@ struct BoundedSearch {
 #endif
     }
 
+    // Debug builds: the children at positions [from, to), each below the
+    // bonus floor, make decks that cannot beat the worst kept key.
+    void check_skipped([[maybe_unused]] usize depth, [[maybe_unused]] usize from,
+                       [[maybe_unused]] usize to, [[maybe_unused]] u64 worst) {
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+        if (depth < 3) return;
+        const std::optional<u16> fixed_id = fixed_id_at(depth);
+        for (usize i = from; i < to; ++i) {
+            const u16 c = candidates[i];
+            bool repeat = fixed_id && pool.card_id(c) != *fixed_id;
+            for (usize s = 0; s < depth; ++s)
+                repeat |= pool.card_id(deck[s]) == pool.card_id(c);
+            if (repeat) continue;
+            check_below_floor(depth, c, worst);
+            deck[depth] = c;
+            if (depth == 3) check_last_cards(i + 1, worst);
+        }
+#endif
+    }
+
     // The card id slot `depth` must hold, if any: the fixed cards in their
     // order fill the first slots, or, where any card leads, the slots after
     // the leader, less the leader's own id.
@@ -632,6 +643,12 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     const bool free_leader = depth == 0 && any_leader;
     // 3-4. The candidates from `start` on.
     for (usize i = start; i < n; ++i) {
+        if (card_bonus_e3[candidates[i]] < bonus_floor) {
+            const usize to = later_bonus.first_reaching(i, bonus_floor);
+            check_skipped(depth, i, to, worst);
+            i = to;
+            if (i == n) break;
+        }
         const u16 c = candidates[i];
         const u16 id = pool.card_id(c);
         bool repeat = false;
@@ -741,7 +758,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          card_bonus_e3,
                          bound_model(context, suffix),
                          extra_bonus(pool, context, card_bonus_e3),
-                         later_bonus_maxima(candidates, card_bonus_e3),
+                         later_bonuses(candidates, card_bonus_e3),
                          DfsTopDecks(limit, pool_card_ids(pool)),
                          deadline,
                          {},

@@ -103,6 +103,26 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
     return out;
 }
 
+// No position between s and its next larger bound holds a bound above s's,
+// which a stack of the positions after s, their bounds rising, finds.
+LaterBonuses later_bonuses(std::span<const u16> candidates, const std::vector<u32>& card_bonus_e3) {
+    const usize n = candidates.size();
+    LaterBonuses out;
+    out.largest.assign(n + 1, 0);
+    out.next_larger.assign(n, static_cast<u32>(n));
+    out.bonus_e3.resize(n);
+    std::vector<u32> rising;
+    for (usize s = n; s-- > 0;) {
+        const u32 b = out.bonus_e3[s] = card_bonus_e3[candidates[s]];
+        out.largest[s] = std::max(out.largest[s + 1], b);
+        while (!rising.empty() && out.bonus_e3[rising.back()] <= b)
+            rising.pop_back();
+        if (!rising.empty()) out.next_larger[s] = rising.back();
+        rising.push_back(static_cast<u32>(s));
+    }
+    return out;
+}
+
 // Taking or passing each candidate in turn from the last: the best of r
 // cards from s on either passes candidate s or takes it with the best of
 // r - 1 from s + 1 on, its attribute added. Where fewer than r candidates

@@ -63,6 +63,25 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
 // as `ExtraBonus::attrs_e3` and the r largest bounds apart let them.
 // Attributes are held as one bit per attribute code the candidates carry
 // (`bit`), none off World Bloom events, where attributes add nothing.
+// Per candidate position, the largest card bound from there on, and the
+// first later position of a larger one: a search passing over the cards
+// below some bound leaps from one larger bound to the next.
+struct LaterBonuses {
+    std::vector<u32> largest;      // [s]: the largest card bound from position s on
+    std::vector<u32> next_larger;  // [s]: the first position after s of a larger one, else n
+    std::vector<u32> bonus_e3;     // [s]: the bound at position s
+
+    // The first position from `from` on whose bound is at least `floor`,
+    // n where none is.
+    usize first_reaching(usize from, u32 floor) const {
+        while (from < bonus_e3.size() && bonus_e3[from] < floor)
+            from = next_larger[from];
+        return from;
+    }
+};
+
+LaterBonuses later_bonuses(std::span<const u16> candidates, const std::vector<u32>& card_bonus_e3);
+
 class BonusAttrSums {
   public:
     BonusAttrSums() = default;
