@@ -260,8 +260,7 @@ struct BoundedSearch {
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
         const bool paired = pairs_bonus(model.target);
         const u64 placed_bonus =
-            u64{p.bonus_e3} +
-            (paired ? extra_e3(p, r, s) : first_e3(p, r, s) + bonus_attrs.at(s, r, p.attrs_seen));
+            u64{p.bonus_e3} + (paired ? extra_e3(p, r, s) : first_e3(p, r, s) + later_e3(s, r, p));
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
@@ -353,7 +352,8 @@ struct BoundedSearch {
         // bound with any attribute, or the best of both over all masks.
         const u64 bonus = u64{p.bonus_e3} + first_e3(p, 1, row);
         const u64 attrs = extra_e3(p, 1, row) - first_e3(p, 1, row);
-        const u64 joint = bonus_attrs.at(row, 1, p.attrs_seen);
+        const u64 joint = later_e3(row, 1, p);
+        const u32 besides = later_bonus.largest_besides(row, {ids.data(), 4});
         // The placed cards' ceilings, once per class of masks that read
         // alike (`last_mask_read`): many masks leave them the same.
         std::optional<SkillCeilings::LastMaskRead> read;
@@ -401,7 +401,7 @@ struct BoundedSearch {
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
             if (bound_key_above(model, power, sum, top, lead,
-                                bonus + std::min<u64>(b.bonus_e3 + attrs, joint),
+                                bonus + std::min<u64>(std::min(b.bonus_e3, besides) + attrs, joint),
                                 id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
@@ -466,6 +466,19 @@ struct BoundedSearch {
     // (`first_extra_e3` holds their largest) or one still to come.
     u64 extra_e3(const PartialSums& p, usize free, usize start) const {
         return extra.at_most(true, first_e3(p, free, start), p.attrs_seen, free);
+    }
+
+    // The bonus of the `free` cards still to come from `start` on, with the
+    // attributes they bring (`BonusAttrSums`); a last card's is at most the
+    // largest of an id no placed card holds, with any attribute.
+    u64 later_e3(usize start, usize free, const PartialSums& p) const {
+        const u64 joint = bonus_attrs.at(start, free, p.attrs_seen);
+        if (free != 1 || later_bonus.largest_id[start] == LaterBonuses::MANY_IDS) return joint;
+        std::array<u16, 4> ids{};
+        for (usize s = 0; s < 4; ++s)
+            ids[s] = pool.card_id(deck[s]);
+        return std::min<u64>(joint, u64{later_bonus.largest_besides(start, ids)} +
+                                        bonus_attrs.after_any(start, 0, p.attrs_seen));
     }
 
     // The part of `extra_e3` that slot 0's card adds.
@@ -758,7 +771,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          card_bonus_e3,
                          bound_model(context, suffix),
                          extra_bonus(pool, context, card_bonus_e3),
-                         later_bonuses(candidates, card_bonus_e3),
+                         later_bonuses(pool, candidates, card_bonus_e3),
                          DfsTopDecks(limit, pool_card_ids(pool)),
                          deadline,
                          {},

@@ -104,17 +104,36 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
 }
 
 // No position between s and its next larger bound holds a bound above s's,
-// which a stack of the positions after s, their bounds rising, finds.
-LaterBonuses later_bonuses(std::span<const u16> candidates, const std::vector<u32>& card_bonus_e3) {
+// which a stack of the positions after s, their bounds rising, finds. A card
+// above the largest so far makes its id the only one, and the old largest
+// (of another id, or of several) the others'; one equal to it from another
+// id makes two; one below it from another id may raise the others'.
+LaterBonuses later_bonuses(const CardPool& pool, std::span<const u16> candidates,
+                           const std::vector<u32>& card_bonus_e3) {
     const usize n = candidates.size();
     LaterBonuses out;
     out.largest.assign(n + 1, 0);
+    out.largest_id.assign(n + 1, LaterBonuses::MANY_IDS);
+    out.other_ids.assign(n + 1, 0);
     out.next_larger.assign(n, static_cast<u32>(n));
     out.bonus_e3.resize(n);
     std::vector<u32> rising;
     for (usize s = n; s-- > 0;) {
         const u32 b = out.bonus_e3[s] = card_bonus_e3[candidates[s]];
-        out.largest[s] = std::max(out.largest[s + 1], b);
+        const u32 id = pool.card_id(candidates[s]);
+        const u32 largest = out.largest[s + 1], only = out.largest_id[s + 1];
+        out.largest[s] = std::max(largest, b);
+        out.largest_id[s] = only;
+        out.other_ids[s] = out.other_ids[s + 1];
+        if (b > largest) {
+            out.largest_id[s] = id;
+            out.other_ids[s] = only == id ? out.other_ids[s + 1] : largest;
+        } else if (b == largest && only != id) {
+            out.largest_id[s] = LaterBonuses::MANY_IDS;
+            out.other_ids[s] = largest;
+        } else if (only != id && only != LaterBonuses::MANY_IDS) {
+            out.other_ids[s] = std::max(out.other_ids[s], b);
+        }
         while (!rising.empty() && out.bonus_e3[rising.back()] <= b)
             rising.pop_back();
         if (!rising.empty()) out.next_larger[s] = rising.back();

@@ -65,11 +65,25 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
 // (`bit`), none off World Bloom events, where attributes add nothing.
 // Per candidate position, the largest card bound from there on, and the
 // first later position of a larger one: a search passing over the cards
-// below some bound leaps from one larger bound to the next.
+// below some bound leaps from one larger bound to the next. A card's second
+// variant shares its card id, so a deck holding one never takes the other;
+// where the largest bound from a position on is one card id's alone, the
+// largest of the other ids bounds a last card beside it.
 struct LaterBonuses {
+    static constexpr u32 MANY_IDS = UINT32_MAX;
     std::vector<u32> largest;      // [s]: the largest card bound from position s on
     std::vector<u32> next_larger;  // [s]: the first position after s of a larger one, else n
     std::vector<u32> bonus_e3;     // [s]: the bound at position s
+    std::vector<u32> largest_id;   // [s]: the card id of every card of `largest`, or MANY_IDS
+    std::vector<u32> other_ids;    // [s]: the largest bound of the other card ids from s on
+
+    // The largest bound of one card from `from` on whose card id is none
+    // of `placed`.
+    u32 largest_besides(usize from, std::span<const u16> placed) const {
+        for (const u16 id : placed)
+            if (id == largest_id[from]) return other_ids[from];
+        return largest[from];
+    }
 
     // The first position from `from` on whose bound is at least `floor`,
     // n where none is.
@@ -80,7 +94,8 @@ struct LaterBonuses {
     }
 };
 
-LaterBonuses later_bonuses(std::span<const u16> candidates, const std::vector<u32>& card_bonus_e3);
+LaterBonuses later_bonuses(const CardPool& pool, std::span<const u16> candidates,
+                           const std::vector<u32>& card_bonus_e3);
 
 class BonusAttrSums {
   public:

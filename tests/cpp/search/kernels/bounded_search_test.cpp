@@ -377,7 +377,8 @@ TEST(BoundedSearch, SupportEntriesOfTheDecksOwnCardsTieAtTheTop) {
 // meet in one deck. Copies of few values (some sharing a card id) tie most
 // decks of five high cards. Bounds that let both meet pass every one of
 // them; bounds that pair the bonuses with the attributes they bring cut
-// them on their live score once the list is full.
+// them on their live score once the list is full. A last card's bound
+// leaves out the placed cards' second variants.
 TEST(BoundedSearch, HighBonusesOfFewAttributesNeverMeetTheFifthAttribute) {
     std::mt19937 rng(171);
     u64 bounded_evaluations = 0, all_evaluations = 0, nodes = 0;
@@ -391,9 +392,15 @@ TEST(BoundedSearch, HighBonusesOfFewAttributesNeverMeetTheFifthAttribute) {
                                     static_cast<u8>(100 + 20 * (rng() % 2)),
                                     static_cast<u8>(high ? 1 + rng() % 3 : 4 * (rng() % 2)));
             c.base_x10 = high ? 500 : 250;
-            if (i > 0 && rng() % 6 == 0) {
+            if (i > 0 && rng() % 5 == 0) {
+                // A second variant, of a power that may put it far behind
+                // the first in the list: a deck holding one holds no other.
                 c = cards[rng() % i];
                 c.skill_value = c.skill.plain_value = static_cast<u8>(90 + rng() % 40);
+                if (rng() % 2) {
+                    c.power = 40000;
+                    c.unit_values.fill(c.power);
+                }
             }
             cards.push_back(c);
         }
