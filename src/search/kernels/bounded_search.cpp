@@ -469,16 +469,21 @@ struct BoundedSearch {
     }
 
     // The bonus of the `free` cards still to come from `start` on, with the
-    // attributes they bring (`BonusAttrSums`); a last card's is at most the
-    // largest of an id no placed card holds, with any attribute.
+    // attributes they bring (`BonusAttrSums`). None of them holds a placed
+    // card's id, so each brings at most the largest bound of the other ids,
+    // and the attributes at most what `free` cards of any attribute make.
     u64 later_e3(usize start, usize free, const PartialSums& p) const {
         const u64 joint = bonus_attrs.at(start, free, p.attrs_seen);
-        if (free != 1 || later_bonus.largest_id[start] == LaterBonuses::MANY_IDS) return joint;
-        std::array<u16, 4> ids{};
-        for (usize s = 0; s < 4; ++s)
+        if (free == 0 || later_bonus.largest_id[start] == LaterBonuses::MANY_IDS) return joint;
+        std::array<u16, 5> ids{};
+        for (usize s = 0; s + free < 5; ++s)
             ids[s] = pool.card_id(deck[s]);
-        return std::min<u64>(joint, u64{later_bonus.largest_besides(start, ids)} +
-                                        bonus_attrs.after_any(start, 0, p.attrs_seen));
+        const u32 besides = later_bonus.largest_besides(start, {ids.data(), 5 - free});
+        if (besides == later_bonus.largest[start]) return joint;
+        const u64 attrs = free == 1
+                              ? bonus_attrs.after_any(start, 0, p.attrs_seen)
+                              : extra.attrs_e3[std::min<u32>(bit_count(p.attrs_seen), 5)][free];
+        return std::min<u64>(joint, free * u64{besides} + attrs);
     }
 
     // The part of `extra_e3` that slot 0's card adds.
