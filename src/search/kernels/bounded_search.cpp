@@ -54,6 +54,7 @@
 #include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
 #include "search/kernels/deck_shape_powers.h"
+#include "search/kernels/last_card_masks.h"
 
 namespace vdz {
 namespace {
@@ -137,52 +138,6 @@ ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<cons
         bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
     }
     return build_pareto_bound_table(powers, skills, bonuses);
-}
-
-// Per unit mask the candidates carry, and per candidate position, the best
-// any candidate of that mask from there on brings as a deck's last card: its
-// power in each shape, its bonus, and its skill ceiling in a deck of at most
-// d distinct units. Four placed cards and the last card's mask fix the
-// deck's shared units, each unit's cards and its distinct units.
-struct LastCardMasks {
-    struct Best {
-        bool any = false;
-        ShapePowers power{};
-        u32 bonus_e3 = 0;
-        std::array<u8, 6> skill{};
-    };
-    std::vector<u8> masks;
-    std::vector<std::vector<Best>> rows;  // per mask, per position 0..n
-};
-
-LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candidates,
-                              const std::vector<ShapePowers>& card_powers,
-                              const std::vector<u32>& card_bonus_e3,
-                              const SkillCeilings& ceilings) {
-    LastCardMasks t;
-    for (const u16 c : candidates) {
-        const u8 mask = pool.unit_mask(c) & ALL_UNITS;
-        if (std::find(t.masks.begin(), t.masks.end(), mask) == t.masks.end())
-            t.masks.push_back(mask);
-    }
-    const usize n = candidates.size();
-    t.rows.assign(t.masks.size(), std::vector<LastCardMasks::Best>(n + 1));
-    for (usize k = 0; k < t.masks.size(); ++k) {
-        for (usize i = n; i-- > 0;) {
-            LastCardMasks::Best& b = t.rows[k][i];
-            b = t.rows[k][i + 1];
-            const u16 c = candidates[i];
-            if ((pool.unit_mask(c) & ALL_UNITS) != t.masks[k]) continue;
-            b.any = true;
-            for (usize shape = 0; shape < SHAPE_COUNT; ++shape)
-                b.power[shape] = std::max(b.power[shape], card_powers[c][shape]);
-            b.bonus_e3 = std::max<u32>(b.bonus_e3, card_bonus_e3[c]);
-            for (u32 d = 1; d < b.skill.size(); ++d)
-                b.skill[d] = std::max(b.skill[d],
-                                      std::min(pool.skill_value(c), ceilings.within_units(c, d)));
-        }
-    }
-    return t;
 }
 
 // Per start position and number of cards, the largest power sum, skill

@@ -1,7 +1,8 @@
 // The event bonus bound of the bounded search, in thousandths of a percent:
-// what each card brings to a deck's bonus at most, and what the deck adds
-// beyond its cards (the final chapter's leader bonus, World Bloom support and
-// attribute count). Built once per search, read only during it.
+// what each card brings to a deck's bonus at most, what the deck adds beyond
+// its cards (the final chapter's leader bonus, World Bloom support and
+// attribute count), and what the cards still to come from a candidate
+// position on bring. Built once per search, read only during it.
 #pragma once
 
 #include <array>
@@ -54,21 +55,12 @@ struct ExtraBonus {
 ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
                        const std::vector<u32>& card_bonus_e3);
 
-// The cards still to come and the attribute bonus together, in thousandths:
-// per candidate position s, number of cards r and attributes the deck
-// already holds, the largest sum of r cards' bounds from s on plus the
-// bonus of the attributes the deck then ends with. A deck gains the bonus of
-// a fifth attribute only through a card of it, and where the cards of high
-// bounds share few attributes the two largest parts never meet in one deck,
-// as `ExtraBonus::attrs_e3` and the r largest bounds apart let them.
-// Attributes are held as one bit per attribute code the candidates carry
-// (`bit`), none off World Bloom events, where attributes add nothing.
 // Per candidate position, the largest card bound from there on, and the
 // first later position of a larger one: a search passing over the cards
 // below some bound leaps from one larger bound to the next. A card's second
 // variant shares its card id, so a deck holding one never takes the other;
 // where the largest bound from a position on is one card id's alone, the
-// largest of the other ids bounds a last card beside it.
+// largest of the other ids bounds every later card beside it.
 struct LaterBonuses {
     static constexpr u32 MANY_IDS = UINT32_MAX;
     std::vector<u32> largest;      // [s]: the largest card bound from position s on
@@ -97,6 +89,15 @@ struct LaterBonuses {
 LaterBonuses later_bonuses(const CardPool& pool, std::span<const u16> candidates,
                            const std::vector<u32>& card_bonus_e3);
 
+// The cards still to come and the attribute bonus together, in thousandths:
+// per candidate position s, number of cards r and attributes the deck
+// already holds, the largest sum of r cards' bounds from s on plus the
+// bonus of the attributes the deck then ends with. A deck gains the bonus of
+// a fifth attribute only through a card of it, and where the cards of high
+// bounds share few attributes the two largest parts never meet in one deck,
+// as `ExtraBonus::attrs_e3` and the r largest bounds apart let them.
+// Attributes are held as one bit per attribute code the candidates carry
+// (`bit`), none off World Bloom events, where attributes add nothing.
 class BonusAttrSums {
   public:
     BonusAttrSums() = default;
