@@ -23,7 +23,8 @@
 // floating-point rounding, so L below is never under a deck's live score, and the event points
 // grow with the live score. For the bonus and mysekai targets the deck's event bonus is at most the
 // cards' bounds plus what the deck adds beyond them (see `card_bonus_bounds_e3`, `ExtraBonus`); the
-// start-position sums of card bounds below bound the first part. In the final chapter a deck is
+// start-position sums of card bounds, each with the attribute bonus its cards can make
+// (`BonusAttrSums`), bound the cards still to come. In the final chapter a deck is
 // valued in the best order of slots 1 to 4 (see `arrange_final_deck`), which moves only its limited
 // bonuses; any order counts at most the limit's number of them, so at most the largest that
 // many of the deck's, which the placed cards' sums hold (see `PartialSums::add_bonus`), and
@@ -53,6 +54,7 @@
 #include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
 #include "search/kernels/deck_shape_powers.h"
+#include "search/kernels/last_card_masks.h"
 
 namespace vdz {
 namespace {
@@ -73,7 +75,7 @@ struct PartialSums {
     bool mixed_attributes = false;    // two cards of different attributes
     u8 lead_skill = 0;                // the first card's skill value, where it leads
     bool lead_known = false;
-    u8 attrs_seen = 0;          // bit a: some card has attribute a
+    u8 attrs_seen = 0;          // some card has the attribute (`BonusAttrSums::bit`)
     bool first_placed = false;  // slot 0 holds a card
     u64 first_extra_e3 = 0;     // what slot 0's card adds as the deck's first card
 
@@ -138,68 +140,6 @@ ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<cons
     return build_pareto_bound_table(powers, skills, bonuses);
 }
 
-// Per unit mask the candidates carry, and per candidate position, the best
-// any candidate of that mask from there on brings as a deck's last card: its
-// power in each shape, its bonus, and its skill ceiling in a deck of at most
-// d distinct units. Four placed cards and the last card's mask fix the
-// deck's shared units, each unit's cards and its distinct units.
-struct LastCardMasks {
-    struct Best {
-        bool any = false;
-        ShapePowers power{};
-        u32 bonus_e3 = 0;
-        std::array<u8, 6> skill{};
-    };
-    std::vector<u8> masks;
-    std::vector<std::vector<Best>> rows;  // per mask, per position 0..n
-};
-
-LastCardMasks last_card_masks(const CardPool& pool, std::span<const u16> candidates,
-                              const std::vector<ShapePowers>& card_powers,
-                              const std::vector<u32>& card_bonus_e3,
-                              const SkillCeilings& ceilings) {
-    LastCardMasks t;
-    for (const u16 c : candidates) {
-        const u8 mask = pool.unit_mask(c) & ALL_UNITS;
-        if (std::find(t.masks.begin(), t.masks.end(), mask) == t.masks.end())
-            t.masks.push_back(mask);
-    }
-    const usize n = candidates.size();
-    t.rows.assign(t.masks.size(), std::vector<LastCardMasks::Best>(n + 1));
-    for (usize k = 0; k < t.masks.size(); ++k) {
-        for (usize i = n; i-- > 0;) {
-            LastCardMasks::Best& b = t.rows[k][i];
-            b = t.rows[k][i + 1];
-            const u16 c = candidates[i];
-            if ((pool.unit_mask(c) & ALL_UNITS) != t.masks[k]) continue;
-            b.any = true;
-            for (usize shape = 0; shape < SHAPE_COUNT; ++shape)
-                b.power[shape] = std::max(b.power[shape], card_powers[c][shape]);
-            b.bonus_e3 = std::max<u32>(b.bonus_e3, card_bonus_e3[c]);
-            for (u32 d = 1; d < b.skill.size(); ++d)
-                b.skill[d] = std::max(b.skill[d],
-                                      std::min(pool.skill_value(c), ceilings.within_units(c, d)));
-        }
-    }
-    return t;
-}
-
-// Sum of the r largest card bonuses among candidates[s..n), r = 0..5.
-std::vector<std::array<u32, 6>> bonus_top_sums(std::span<const u16> candidates,
-                                               const std::vector<u32>& card_bonus_e3) {
-    const usize n = candidates.size();
-    std::vector<std::array<u32, 6>> sums(n + 1);
-    std::array<u32, 5> top{};  // descending
-    for (usize s = n; s-- > 0;) {
-        u32 x = card_bonus_e3[candidates[s]];
-        for (u32& t : top)
-            if (x > t) std::swap(x, t);
-        for (usize r = 1; r <= 5; ++r)
-            sums[s][r] = sums[s][r - 1] + top[r - 1];
-    }
-    return sums;
-}
-
 // Per start position and number of cards, the largest power sum, skill
 // sum and skill value of the choices a table's list holds.
 struct ListMaxima {
@@ -234,7 +174,7 @@ struct BoundedSearch {
     std::vector<u32> card_bonus_e3;        // by pool index, see `card_bonus_bounds_e3`
     BoundModel model;
     ExtraBonus extra;
-    std::vector<std::array<u32, 6>> bonus_sums;
+    LaterBonuses later_bonus;
     DfsTopDecks best;
     Deadline& deadline;
     DeckSlots deck{};
@@ -257,6 +197,7 @@ struct BoundedSearch {
     std::optional<u8> leader_character;
     std::vector<u64> later_first_e3;  // [s]: the largest `first_e3` from position s on
     u64 limited_cap = 5;              // limited bonuses a deck counts
+    BonusAttrSums bonus_attrs{};      // the cards still to come with the attribute bonus
 
     // Counts one step; true once the deadline has passed.
     bool count_step() {
@@ -270,10 +211,11 @@ struct BoundedSearch {
     // unit or attribute. The deck's first 5 - r slots hold its cards, the
     // others the entry's, each of a skill value at most the entry's largest,
     // with the entry's bonus where the table pairs it, else the largest
-    // bonuses from `s` on.
+    // bonuses from `s` on with the attributes they bring (`BonusAttrSums`).
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
-        const u64 placed_bonus = u64{p.bonus_e3} + extra_e3(p, r, s);
         const bool paired = pairs_bonus(model.target);
+        const u64 placed_bonus =
+            u64{p.bonus_e3} + (paired ? extra_e3(p, r, s) : first_e3(p, r, s) + later_e3(s, r, p));
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
@@ -294,7 +236,7 @@ struct BoundedSearch {
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
             const u32 power_sum = power + t.power_sum;
             const u32 skill_sum = p.skill_sum + t.skill_sum;
-            const u64 bonus = placed_bonus + (paired ? t.bonus_sum : bonus_sums[s][r]);
+            const u64 bonus = placed_bonus + (paired ? t.bonus_sum : 0);
             // The slot-by-slot term costs more: asked only where the sums
             // alone leave the entry above the worst kept key, except where
             // the first slot leads under a specific order (they seldom do
@@ -361,7 +303,12 @@ struct BoundedSearch {
             placed_units |= pool.unit_mask(deck[s]) & ALL_UNITS;
             ids[s] = pool.card_id(deck[s]);
         }
-        const u64 bonus = u64{p.bonus_e3} + extra_e3(p, 1, row);
+        // The last card's bound and the attribute bonus: each mask's best
+        // bound with any attribute, or the best of both over all masks.
+        const u64 bonus = u64{p.bonus_e3} + first_e3(p, 1, row);
+        const u64 attrs = extra_e3(p, 1, row) - first_e3(p, 1, row);
+        const u64 joint = later_e3(row, 1, p);
+        const u32 besides = later_bonus.largest_besides(row, {ids.data(), 4});
         // The placed cards' ceilings, once per class of masks that read
         // alike (`last_mask_read`): many masks leave them the same.
         std::optional<SkillCeilings::LastMaskRead> read;
@@ -408,7 +355,8 @@ struct BoundedSearch {
                 const usize shape = deck_shape(shared, same);
                 power = std::max(power, p.power[shape] + b.power[shape]);
             }
-            if (bound_key_above(model, power, sum, top, lead, bonus + b.bonus_e3,
+            if (bound_key_above(model, power, sum, top, lead,
+                                bonus + std::min<u64>(std::min(b.bonus_e3, besides) + attrs, joint),
                                 id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
@@ -472,18 +420,39 @@ struct BoundedSearch {
     // leader is chosen at the end it is one of the deck's cards: a placed one
     // (`first_extra_e3` holds their largest) or one still to come.
     u64 extra_e3(const PartialSums& p, usize free, usize start) const {
-        if (!lead_at_leaf)
-            return extra.at_most(p.first_placed, p.first_extra_e3, p.attrs_seen, free);
-        const u64 first =
-            free > 0 ? std::max(p.first_extra_e3, later_first_e3[start]) : p.first_extra_e3;
-        return extra.at_most(true, first, p.attrs_seen, free);
+        return extra.at_most(true, first_e3(p, free, start), p.attrs_seen, free);
+    }
+
+    // The bonus of the `free` cards still to come from `start` on, with the
+    // attributes they bring (`BonusAttrSums`). None of them holds a placed
+    // card's id, so each brings at most the largest bound of the other ids,
+    // and the attributes at most what `free` cards of any attribute make.
+    u64 later_e3(usize start, usize free, const PartialSums& p) const {
+        const u64 joint = bonus_attrs.at(start, free, p.attrs_seen);
+        if (free == 0 || later_bonus.largest_id[start] == LaterBonuses::MANY_IDS) return joint;
+        std::array<u16, 5> ids{};
+        for (usize s = 0; s + free < 5; ++s)
+            ids[s] = pool.card_id(deck[s]);
+        const u32 besides = later_bonus.largest_besides(start, {ids.data(), 5 - free});
+        if (besides == later_bonus.largest[start]) return joint;
+        const u64 attrs = free == 1
+                              ? bonus_attrs.after_any(start, 0, p.attrs_seen)
+                              : extra.attrs_e3[std::min<u32>(bit_count(p.attrs_seen), 5)][free];
+        return std::min<u64>(joint, free * u64{besides} + attrs);
+    }
+
+    // The part of `extra_e3` that slot 0's card adds.
+    u64 first_e3(const PartialSums& p, usize free, usize start) const {
+        if (!lead_at_leaf) return extra.first_at_most(p.first_placed, p.first_extra_e3);
+        return free > 0 ? std::max(p.first_extra_e3, later_first_e3[start]) : p.first_extra_e3;
     }
 
     // The least event bonus, in thousandths, a child from `start` on needs for a
     // deck through it to key above `worst`: the child and the rest of the
     // deck, `free` cards from `start` on, have at most the largest power,
     // skill sum and skill value of the row's choices, and the rest at most
-    // the largest bonuses from there; the key grows with the bonus. Halving
+    // the largest bonuses from there with the attribute bonus they make with
+    // a child of any attribute; the key grows with the bonus. Halving
     // stops within 1/256 of the largest bonus, below the least.
     u32 child_bonus_floor(usize start, usize free, const PartialSums& p, u64 worst) const {
         const bool plain = p.plain();
@@ -498,11 +467,12 @@ struct BoundedSearch {
         }
         power += plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         const u8 lead = p.lead_known ? p.lead_skill : top;
-        const u64 rest = u64{p.bonus_e3} + bonus_sums[start][free - 1] + extra_e3(p, free, start);
+        const u64 rest = u64{p.bonus_e3} + first_e3(p, free, start) +
+                         bonus_attrs.after_any(start, free - 1, p.attrs_seen);
         const auto above = [&](u32 b) {
             return bound_key(model, power, p.skill_sum + skill, top, lead, rest + b) > worst;
         };
-        return static_cast<u32>(least_above(bonus_sums[start][1], above));
+        return static_cast<u32>(least_above(later_bonus.largest[start], above));
     }
 
     // The least skill value a child from `start` on needs for a deck
@@ -524,7 +494,8 @@ struct BoundedSearch {
             lists[start][free].power + (plain ? p.power[PLAIN_SHAPE] : p.power_bound());
         const u32 rest_skill = lists[start + 1][free - 1].skill;
         const u8 rest_top = lists[start + 1][free - 1].top;
-        const u64 bonus = u64{p.bonus_e3} + bonus_sums[start][free] + extra_e3(p, free, start);
+        const u64 bonus =
+            u64{p.bonus_e3} + first_e3(p, free, start) + bonus_attrs.at(start, free, p.attrs_seen);
         const bool child_leads = depth == 0 && model.first_slot_leads;
         // Slot by slot: the placed cards' values, the child's, and the
         // largest of the rest in each later slot, as `list_beats` fills them.
@@ -566,6 +537,26 @@ struct BoundedSearch {
         DeckSlots listed;
         const auto key = valued(listed);
         VDZ_ASSERT(!key || *key <= worst);
+#endif
+    }
+
+    // Debug builds: the children at positions [from, to), each below the
+    // bonus floor, make decks that cannot beat the worst kept key.
+    void check_skipped([[maybe_unused]] usize depth, [[maybe_unused]] usize from,
+                       [[maybe_unused]] usize to, [[maybe_unused]] u64 worst) {
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+        if (depth < 3) return;
+        const std::optional<u16> fixed_id = fixed_id_at(depth);
+        for (usize i = from; i < to; ++i) {
+            const u16 c = candidates[i];
+            bool repeat = fixed_id && pool.card_id(c) != *fixed_id;
+            for (usize s = 0; s < depth; ++s)
+                repeat |= pool.card_id(deck[s]) == pool.card_id(c);
+            if (repeat) continue;
+            check_below_floor(depth, c, worst);
+            deck[depth] = c;
+            if (depth == 3) check_last_cards(i + 1, worst);
+        }
 #endif
     }
 
@@ -625,6 +616,12 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     const bool free_leader = depth == 0 && any_leader;
     // 3-4. The candidates from `start` on.
     for (usize i = start; i < n; ++i) {
+        if (card_bonus_e3[candidates[i]] < bonus_floor) {
+            const usize to = later_bonus.first_reaching(i, bonus_floor);
+            check_skipped(depth, i, to, worst);
+            i = to;
+            if (i == n) break;
+        }
         const u16 c = candidates[i];
         const u16 id = pool.card_id(c);
         bool repeat = false;
@@ -658,7 +655,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
             child.mixed_attributes = true;
         }
         child.add_bonus(card_bonus_e3[c], 100u * pool.limited_x10(c), limited_cap);
-        child.attrs_seen |= static_cast<u8>(1u << (pool.attr(c) & 7u));
+        child.attrs_seen |= bonus_attrs.bit(pool.attr(c));
         if (lead_at_leaf) {
             child.first_extra_e3 = std::max(child.first_extra_e3, extra.first_e3[c]);
         } else if (depth == 0) {
@@ -734,7 +731,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          card_bonus_e3,
                          bound_model(context, suffix),
                          extra_bonus(pool, context, card_bonus_e3),
-                         bonus_top_sums(candidates, card_bonus_e3),
+                         later_bonuses(pool, candidates, card_bonus_e3),
                          DfsTopDecks(limit, pool_card_ids(pool)),
                          deadline,
                          {},
@@ -761,6 +758,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
         // leads, places each leader instead.
         if (search.lead_at_leaf) search.model.first_slot_leads = false;
     }
+    search.bonus_attrs = BonusAttrSums(pool, context, candidates, search.card_bonus_e3);
     search.ceilings.emplace(pool, context, candidates, true);
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, search.card_bonus_e3,
                                         *search.ceilings);

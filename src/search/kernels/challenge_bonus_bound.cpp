@@ -103,4 +103,85 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
     return out;
 }
 
+// No position between s and its next larger bound holds a bound above s's,
+// which a stack of the positions after s, their bounds rising, finds. A card
+// above the largest so far makes its id the only one, and the old largest
+// (of another id, or of several) the others'; one equal to it from another
+// id makes two; one below it from another id may raise the others'.
+LaterBonuses later_bonuses(const CardPool& pool, std::span<const u16> candidates,
+                           const std::vector<u32>& card_bonus_e3) {
+    const usize n = candidates.size();
+    LaterBonuses out;
+    out.largest.assign(n + 1, 0);
+    out.largest_id.assign(n + 1, LaterBonuses::MANY_IDS);
+    out.other_ids.assign(n + 1, 0);
+    out.next_larger.assign(n, static_cast<u32>(n));
+    out.bonus_e3.resize(n);
+    std::vector<u32> rising;
+    for (usize s = n; s-- > 0;) {
+        const u32 b = out.bonus_e3[s] = card_bonus_e3[candidates[s]];
+        const u32 id = pool.card_id(candidates[s]);
+        const u32 largest = out.largest[s + 1], only = out.largest_id[s + 1];
+        out.largest[s] = std::max(largest, b);
+        out.largest_id[s] = only;
+        out.other_ids[s] = out.other_ids[s + 1];
+        if (b > largest) {
+            out.largest_id[s] = id;
+            out.other_ids[s] = only == id ? out.other_ids[s + 1] : largest;
+        } else if (b == largest && only != id) {
+            out.largest_id[s] = LaterBonuses::MANY_IDS;
+            out.other_ids[s] = largest;
+        } else if (only != id && only != LaterBonuses::MANY_IDS) {
+            out.other_ids[s] = std::max(out.other_ids[s], b);
+        }
+        while (!rising.empty() && out.bonus_e3[rising.back()] <= b)
+            rising.pop_back();
+        if (!rising.empty()) out.next_larger[s] = rising.back();
+        rising.push_back(static_cast<u32>(s));
+    }
+    return out;
+}
+
+// Taking or passing each candidate in turn from the last: the best of r
+// cards from s on either passes candidate s or takes it with the best of
+// r - 1 from s + 1 on, its attribute added. Where fewer than r candidates
+// remain no deck exists, and the entry is 0. The card-id rule is left out,
+// so every deck is among the choices.
+BonusAttrSums::BonusAttrSums(const CardPool& pool, const SearchContext& context,
+                             std::span<const u16> candidates,
+                             const std::vector<u32>& card_bonus_e3) {
+    if (context.world_bloom) {
+        u8 next = 1;
+        std::array<bool, 8> seen{};
+        for (const u16 c : candidates)
+            seen[pool.attr(c) & 7u] = true;
+        for (usize a = 0; a < seen.size(); ++a) {
+            if (!seen[a]) continue;
+            bits_[a] = next;
+            next = static_cast<u8>(next << 1);
+        }
+        masks_ = next;
+    }
+    const usize n = candidates.size();
+    sums_.assign((n + 1) * 6 * masks_, 0);
+    const auto cell = [&](usize s, usize r, usize m) -> u32& {
+        return sums_[(s * 6 + r) * masks_ + m];
+    };
+    for (usize m = 0; m < masks_; ++m)
+        cell(n, 0, m) = context.world_bloom ? 1000u * context.distinct_attr_bonus[std::clamp<u32>(
+                                                          bit_count(static_cast<u32>(m)), 1, 5)]
+                                            : 0;
+    for (usize s = n; s-- > 0;) {
+        const u16 c = candidates[s];
+        const u8 b = bit(pool.attr(c));
+        for (usize m = 0; m < masks_; ++m) {
+            cell(s, 0, m) = cell(n, 0, m);
+            for (usize r = 1; r <= std::min<usize>(5, n - s); ++r) {
+                const u32 take = card_bonus_e3[c] + cell(s + 1, r - 1, m | b);
+                cell(s, r, m) = std::max(r <= n - s - 1 ? cell(s + 1, r, m) : 0, take);
+            }
+        }
+    }
+}
+
 }  // namespace vdz

@@ -371,6 +371,68 @@ TEST(BoundedSearch, SupportEntriesOfTheDecksOwnCardsTieAtTheTop) {
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);  // the bounds do cut
 }
 
+// World Bloom decks where the cards of the high bonus share three
+// attributes and those of half of it, stronger and first in the list, carry
+// two others: a fifth attribute's bonus and the five high bonuses never
+// meet in one deck. Copies of few values (some sharing a card id) tie most
+// decks of five high cards. Bounds that let both meet pass every one of
+// them; bounds that pair the bonuses with the attributes they bring cut
+// them on their live score once the list is full. A last card's bound
+// leaves out the placed cards' second variants.
+TEST(BoundedSearch, HighBonusesOfFewAttributesNeverMeetTheFifthAttribute) {
+    std::mt19937 rng(171);
+    u64 bounded_evaluations = 0, all_evaluations = 0, nodes = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TestCard> cards;
+        const usize n = 14 + rng() % 5;
+        for (usize i = 0; i < n; ++i) {
+            const bool high = i % 3 != 0;
+            TestCard c = plain_card(static_cast<u16>(1 + i), static_cast<u8>(1 + rng() % 3),
+                                    high ? 43000 + 500 * static_cast<u32>(rng() % 2) : 45000,
+                                    static_cast<u8>(100 + 20 * (rng() % 2)),
+                                    static_cast<u8>(high ? 1 + rng() % 3 : 4 * (rng() % 2)));
+            c.base_x10 = high ? 500 : 250;
+            if (i > 0 && rng() % 5 == 0) {
+                // A second variant, of a power that may put it far behind
+                // the first in the list: a deck holding one holds no other.
+                c = cards[rng() % i];
+                c.skill_value = c.skill.plain_value = static_cast<u8>(90 + rng() % 40);
+                if (rng() % 2) {
+                    c.power = 40000;
+                    c.unit_values.fill(c.power);
+                }
+            }
+            cards.push_back(c);
+        }
+        SearchContext context;
+        context.target = round % 4 == 3 ? Target::MYSEKAI : Target::BONUS;
+        context.live_type = rng() % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        context.music_base_scores = {1.1, 0.9, 0.0};
+        context.music_skill_scores[0] = {10, 20, 30, 40, 50, 60};
+        context.music_skill_scores[2] = {30, 30, 20, 20, 10, 60};
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.distinct_attr_bonus = {0, 0, 3, 6, 10, 15};
+        context.world_bloom_support.general.entries = {{1, 20.0}, {900, 35.0}};
+        context.world_bloom_support.general.count = 1;
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 10;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        const std::vector<u16> list = challenge_candidate_order(pool, context);
+        const SuffixTables suffix = build_suffix_tables(pool, context);
+        const SearchResult got = bounded(pool, context, suffix, list, limit);
+        EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
+        bounded_evaluations += got.stats.evaluations;
+        nodes += got.stats.nodes;
+    }
+    EXPECT_LT(bounded_evaluations, all_evaluations / 2);
+    // Bounds that let the two meet take over three quarters as many steps
+    // as there are decks here.
+    EXPECT_LT(nodes, all_evaluations * 2 / 3);
+}
+
 TEST(BoundedSearch, BoundsCutOnceTheListIsFull) {
     // Twenty cards of one character, strength falling with the index.
     std::vector<TestCard> cards;
