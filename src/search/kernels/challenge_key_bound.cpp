@@ -400,8 +400,16 @@ u32 key_power(const BoundModel& m, u32 power) {
 // target); it grows with the live score.
 u64 key_of_live(const BoundModel& m, u32 live, u64 bonus_bound_e3) {
     if (m.target == Target::BONUS) {
-        // Twice the bonus, rounded: the key's half-percent steps, rounded up.
-        const u64 steps = (bonus_bound_e3 + 499) / 500;
+        // The key's half-percent steps are twice the deck's bonus rounded to
+        // the nearest, halves up, which never falls as the bonus grows: a
+        // deck of bonus b or less has at most the steps of b itself. Rounded
+        // up instead, a bound a little above a whole step would rank one
+        // step above the many decks that tie there, and only their own
+        // bonus, read at the leaves, would cut them. b counts whole
+        // thousandths, so a b below a half step is below it by a thousandth
+        // of a percent at least, far more than the evaluator's floating-point
+        // sum ever passes the exact one.
+        const u64 steps = (bonus_bound_e3 + 250) / 500;
         return (std::min<u64>(steps, UINT32_MAX) << 32) | live;
     }
     const u32 high = m.event_points_ranked ? 12000 + 120 * (live / 20000) : live;

@@ -326,6 +326,53 @@ TEST(BoundedSearch, TiedCardsAreCutWhereFewLimitedBonusesCount) {
     EXPECT_LT(bounded_evaluations, all_evaluations / 10);
 }
 
+// A fixed card of small bonus and many cards of a few equal bonuses, as a
+// region of maxed cards gives: most decks of the best bonus tie on it, and
+// the live score alone must cut them. The fixed card's tenths put the
+// doubled bonus at every fraction of a half-percent step, so a bound that
+// rounds a step's fraction the wrong way either keeps every tied deck
+// (rounding up) or cuts decks that round to the next step (rounding down).
+TEST(BoundedSearch, DecksTiedOnTheBonusOfAFixedCardAreCutByTheirScore) {
+    std::mt19937 rng(515);
+    u64 nodes = 0, all_evaluations = 0;
+    for (int round = 0; round < 60; ++round) {
+        std::vector<TestCard> cards;
+        const usize n = 12 + rng() % 4;
+        for (usize i = 0; i < n; ++i) {
+            TestCard c = plain_card(static_cast<u16>(1 + i), static_cast<u8>(1 + rng() % 3),
+                                    60000 + 500 * static_cast<u32>(rng() % 4),
+                                    static_cast<u8>(100 + 20 * (rng() % 3)),
+                                    static_cast<u8>(rng() % 2), static_cast<u8>(1 + rng() % 3));
+            c.base_x10 = rng() % 6 ? 500 : 250;
+            cards.push_back(c);
+        }
+        TestCard& fixed = cards[rng() % n];
+        fixed.base_x10 = static_cast<u16>(round % 10);
+        fixed.power = 7000;
+        fixed.unit_values.fill(7000);
+        SearchContext context;
+        context.target = Target::BONUS;
+        context.live_type = rng() % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        context.event_kind = 0;
+        context.best_skill_as_leader = rng() % 2;
+        test::song_weights(rng, context);
+        test::random_skill_order(rng, context);
+        context.fixed_cards = {fixed.card_id};
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 3;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        const std::vector<u16> list = challenge_candidate_order(pool, context);
+        const SearchResult got =
+            bounded(pool, context, build_suffix_tables(pool, context), list, limit);
+        EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
+        nodes += got.stats.nodes;
+    }
+    // Rounded up, the steps come to half the number of decks.
+    EXPECT_LT(nodes, all_evaluations / 3);
+}
+
 // A World Bloom list whose best entries are the pool's own cards: a deck
 // holding one of them takes the next entry in its place, so its bonus tops
 // out below what the cards and the list's head sum to, and most decks tie
