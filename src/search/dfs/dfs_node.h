@@ -173,6 +173,11 @@ class DfsNode {
     bool last_cards_beneath(const DfsTopDecks& decks, const PartialSums& sums, u64 placed_unit,
                             usize from, usize to, u32 used) const;
 
+    // With two free cards, the classes of the free cards some completion
+    // of which under `bound` may enter a tier
+    // (`LastCardBound::pair_classes_above`); every bit where not asked.
+    u64 free_pair_classes(u64 bound) const;
+
     // Whether the completions of `ask` whose cards' total lies in `window`
     // may enter `decks` (see `tiers_open`).
     bool window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,
@@ -650,5 +655,9 @@ class DfsNode {
 // Debug builds: the two free cards' bound of a World Bloom deck's first
 // three cards, as the search asks it, holds the deck of key `key`.
 void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
+// Debug builds: the free pair classes of the deck's first three cards let
+// the deck through (`DfsNode::free_pair_classes`), and so does its last
+// card's mask bound.
+void check_free_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
 
 }  // namespace vdz

@@ -385,6 +385,11 @@ void DfsNode::expand_tiered() {
     if (!entry_admits(bound, start_) &&
         !tiers_open(bound, sums_, depth_, start_, used_, false, placed_unit, &partial_))
         return;
+    // With two free cards in a pool of few characters, the classes of the
+    // characters left whose pairs may still enter a tier: a child of
+    // another class completes no deck that does.
+    const u64 pair_classes = free_pair_classes(bound);
+    if (pair_classes == 0) return;
     if (m_.support_mode && depth_ > 0) child_support_.emplace(m_, key_);
     note_bound(bound);
     const ExclusionTables exclusion = exclusion_tables(m_, used_, k_ - 1, sums_.plain());
@@ -518,6 +523,8 @@ void DfsNode::expand_tiered() {
         const u16 card = static_cast<u16>(i);
         if (!admitted(card)) continue;
         ++turned_away;
+        if (pair_classes != ~u64{0} && !((pair_classes >> state_.last_card->mask_of(card)) & 1))
+            continue;
         // A child's completions are some of its block's.
         tier_mask_ = node_mask & block_tiers;
         if (child_masks && (tier_mask_ &= child_tiers(i, i + 1)) == 0) continue;
