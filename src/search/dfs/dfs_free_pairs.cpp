@@ -3,13 +3,14 @@
 // their masks fix the deck's shape, which the bounds over ranges leave
 // open.
 #include <algorithm>
+#include <bit>
 
 #include "common/check.h"
 #include "search/dfs/dfs_node.h"
 
 namespace vdz {
 
-u64 DfsNode::free_pair_classes(u64 bound) const {
+u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
     const LastCardBound* last = state_.last_card;
     if (k_ != 2 || !state_.tier_reach || !last || !last->classes_by_character() ||
         !context_.dominance_pruning || context_.final_chapter || m_.support_mode)
@@ -26,7 +27,9 @@ u64 DfsNode::free_pair_classes(u64 bound) const {
     // cards' totals lie in its window: the first, in pool order, adds the
     // more, so it lies where `window_open` takes the next card, and the
     // second where `TierReach::rest_from` puts the rest. A tier that cuts
-    // nothing leaves all open.
+    // nothing leaves all open. Per class open, the tiers (below 64) whose
+    // pairs of it may enter them, in `tiers_of`: its completions take no
+    // other (tiers past 64 are always asked).
     const auto& tiers = state_.store.tiers;
     LastCardBound::PairShapes shapes(*last, sums_, partial_);
     u64 open = 0;
@@ -40,10 +43,15 @@ u64 DfsNode::free_pair_classes(u64 bound) const {
         const usize from = reach.first_at_most(row, window.hi - placed);
         const usize to = reach.first_at_most(row, lack <= 0 ? -1 : (lack + 1) / 2 - 1);
         if (from >= to) continue;
-        open |= last->pair_classes_above(shapes, from, std::min<usize>(to, pool_.count()),
-                                         reach.rest_from(row, from, window.hi - placed), classes,
-                                         m_.bonus_extra,
-                                         state_.tiers_in_slot_order ? worst : worst - 1);
+        const u64 in_tier = last->pair_classes_above(
+            shapes, from, std::min<usize>(to, pool_.count()),
+            reach.rest_from(row, from, window.hi - placed), classes, m_.bonus_extra,
+            state_.tiers_in_slot_order ? worst : worst - 1);
+        for (u64 left = in_tier & ~open; left != 0; left &= left - 1)
+            tiers_of[static_cast<usize>(std::countr_zero(left))] = 0;
+        for (u64 left = t < 64 ? in_tier : 0; left != 0; left &= left - 1)
+            tiers_of[static_cast<usize>(std::countr_zero(left))] |= u64{1} << t;
+        open |= in_tier;
         if ((open & classes) == classes) return ~u64{0};
     }
     // Cards of other classes keep their bits (none is admitted).

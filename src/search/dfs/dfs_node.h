@@ -173,10 +173,12 @@ class DfsNode {
     bool last_cards_beneath(const DfsTopDecks& decks, const PartialSums& sums, u64 placed_unit,
                             usize from, usize to, u32 used) const;
 
-    // With two free cards, the classes of the free cards some completion
-    // of which under `bound` may enter a tier
-    // (`LastCardBound::pair_classes_above`); every bit where not asked.
-    u64 free_pair_classes(u64 bound) const;
+    // With two free cards, the classes of the first free card some
+    // completion of which under `bound` may enter a tier
+    // (`LastCardBound::pair_classes_above`), and per such class the tiers
+    // (bit i for tier i below 64) it may enter in `tiers_of`; every bit,
+    // and `tiers_of` not set, where not asked or all are open.
+    u64 free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const;
 
     // Whether the completions of `ask` whose cards' total lies in `window`
     // may enter `decks` (see `tiers_open`).
