@@ -30,6 +30,7 @@
 #include <bit>
 #include <cmath>
 #include <memory>
+#include <type_traits>
 
 #include "common/check.h"
 #include "search/bounds/last_card_bound.h"
@@ -156,15 +157,23 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
         u64 firsts = 0;
         Side first, second;
     };
-    std::array<Group, 64> groups;
+    // Formed as first met (a node asks a few masks of up to 64).
+    union Slot {
+        Slot() {}
+        Group group;
+    };
+    static_assert(std::is_trivially_destructible_v<Group>);
+    std::array<Slot, 64> slots;
+    std::array<u8, 64> slot_of{};  // per mask's index, 1 + its slot
     usize count = 0;
     for (u64 left = first | second; left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
-        usize g = 0;
-        while (g < count && groups[g].mask != masks_[k])
-            ++g;
-        if (g == count) groups[count++].mask = masks_[k];
-        Group& group = groups[g];
+        u8& at = slot_of[mask_group_[k]];
+        if (at == 0) {
+            std::construct_at(&slots[count].group)->mask = masks_[k];
+            at = static_cast<u8>(++count);
+        }
+        Group& group = slots[at - 1u].group;
         group.members |= u64{1} << k;
         if ((first >> k) & 1) {
             group.firsts |= u64{1} << k;
@@ -176,10 +185,10 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
     // 2. Each pair of masks, each card at most its side's largest.
     u64 open = 0;
     for (usize g = 0; g < count; ++g) {
-        const Group& x = groups[g];
+        const Group& x = slots[g].group;
         if (!x.first.any) continue;
         for (usize h = 0; h < count && (open & x.firsts) != x.firsts; ++h) {
-            const Group& y = groups[h];
+            const Group& y = slots[h].group;
             if (!y.second.any || (h == g && std::popcount(x.members) < 2)) continue;
             const u64 key =
                 mask_pair_bound(sums, shapes.of(x.mask, y.mask), x.first.values, y.second.values,

@@ -134,6 +134,10 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             for (usize c = 0; c < of_character.size(); ++c)
                 character_tables_[c].build(std::move(of_character[c]));
         }
+        for (usize k = 0; k < masks_.size(); ++k) {
+            const auto first = std::find(masks_.begin(), masks_.end(), masks_[k]);
+            mask_group_.push_back(static_cast<u8>(first - masks_.begin()));
+        }
         // A deck of one attribute takes only cards of the placed cards'.
         attr_power_.resize(by_character_ ? masks_.size() * ATTR_CODES : 0);
         for (usize k = 0; k < masks_.size() && by_character_; ++k) {

@@ -301,6 +301,7 @@ class LastCardBound {
     // has none): a deck of one attribute holds only those.
     static constexpr usize ATTR_CODES = 8;
     std::vector<Table<u32>> attr_power_;
+    std::vector<u8> mask_group_;  // per class, its mask's index among the distinct ones
     Table<u64> mask_bits_;
 };
 
