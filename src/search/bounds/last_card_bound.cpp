@@ -134,6 +134,24 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             for (usize c = 0; c < of_character.size(); ++c)
                 character_tables_[c].build(std::move(of_character[c]));
         }
+        for (usize k = 0; k < masks_.size(); ++k) {
+            const auto first = std::find(masks_.begin(), masks_.end(), masks_[k]);
+            mask_group_.push_back(static_cast<u8>(first - masks_.begin()));
+        }
+        // A deck of one attribute takes only cards of the placed cards'.
+        attr_power_.resize(by_character_ ? masks_.size() * ATTR_CODES : 0);
+        for (usize k = 0; k < masks_.size() && by_character_; ++k) {
+            for (u32 a = 0; a < ATTR_CODES; ++a) {
+                std::vector<u32> of_attr(pool.count(), 0);
+                bool any = false;
+                for (u16 i = 0; i < pool.count(); ++i) {
+                    if (mask_index_[i] != k || (pool.attr(i) & 7u) != a) continue;
+                    of_attr[i] = pool.power(i);
+                    any = true;
+                }
+                if (any) attr_power_[k * ATTR_CODES + a].build(std::move(of_attr));
+            }
+        }
         mask_tables_.resize(masks_.size());
         for (usize k = 0; k < masks_.size(); ++k)
             mask_tables_[k].build(std::move(values[k]));
@@ -275,18 +293,25 @@ u64 LastCardBound::mask_card_bound(const MaskPlaced& placed, usize mask, u16 car
 u64 LastCardBound::mask_cases_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
                                     u64 bonus_extra, bool mixed, bool one_attr) const {
     // The last card of the mask has at most the range's largest values of
-    // its mask's cards: its power column where the deck shares a unit, else
-    // its variant of no unit in the attribute case; its skill value at most
-    // its ceiling, its bonus and coupled value at most its own. A deck of
-    // one attribute is one whose placed cards share one; the largest of
-    // the cases asked bounds a deck of any of them.
+    // its mask's cards: where the deck shares a unit, its power column, and
+    // in a deck of several attributes its largest variant without the
+    // shared attribute (`mixed`: its variant for fewer shared units is
+    // among those); else its variant of no unit in the attribute case; its
+    // skill value at most its ceiling, its bonus and coupled value at most
+    // its own. A deck of one attribute is one whose placed cards share one,
+    // and holds only cards of that attribute (`attr_power`, where kept);
+    // the largest of the cases asked bounds a deck of any of them.
     const BoundModel& m = *m_;
     const PartialSums& sums = placed.sums;
     const ClassValues t = mask_tables_[mask].max(begin, end);
     u64 power = 0;
-    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.power : t.plain);
-    if (one_attr && !sums.mixed_attrs)
-        power = std::max(power, placed.power[1] + (placed.shared != 0 ? t.power : t.unitless));
+    if (mixed) power = placed.power[0] + (placed.shared != 0 ? t.mixed : t.plain);
+    if (one_attr && !sums.mixed_attrs) {
+        const u32 same =
+            attr_power_.empty() ? t.power : attr_power(mask, sums.first_attr, begin, end);
+        power = std::max(
+            power, placed.power[1] + (placed.shared != 0 ? same : std::min(t.unitless, same)));
+    }
     power = std::min(power, u64{sums.power_sum} + t.power);
     // The deck spans exactly the placed cards' units and the mask's: each
     // card resolves to at most its ceiling in a deck of at most so many

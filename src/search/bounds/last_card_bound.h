@@ -116,6 +116,52 @@ class LastCardBound {
     // deck's attribute case.
     u64 mask_card_bound(const MaskPlaced& placed, usize mask, u16 card, u64 bonus_extra) const;
 
+    // The placed cards of a deck of three (`deck`, sums `sums`) as two
+    // free cards of unit masks a and b leave them: the units all five
+    // share fix each placed card's power in each attribute case (`own`),
+    // and each unit's cards and the distinct units their skills' ceilings
+    // (`placed`). Found once per class of pairs of masks a node asks (the
+    // node owns it): pairs that agree on the units all five share and on
+    // what the placed ceilings read (`SkillCeilings::last_mask_read`: the
+    // counts of the units they count, the distinct units up to three)
+    // leave the placed cards alike.
+    class PairShapes {
+      public:
+        PairShapes(const LastCardBound& last, const PartialSums& sums, const DeckSlots& deck);
+        struct Shape {
+            PartialSums placed;
+            std::array<u64, 2> own{};  // of several attributes, and of one
+            u32 shared = 0;
+        };
+        const Shape& of(u8 a, u8 b);
+        const PartialSums& sums() const { return sums_; }
+
+      private:
+        Shape shape_of(u8 a, u8 b) const;
+
+        const LastCardBound& last_;
+        const PartialSums& sums_;
+        const DeckSlots& deck_;
+        SkillCeilings::LastMaskRead read_;
+        union Slot {
+            Slot() {}
+            Shape shape;
+        };
+        static_assert(std::is_trivially_destructible_v<Shape>);
+        std::array<u32, 64> keys_;
+        std::array<Slot, 65> found_;  // the last for pairs past 64
+        usize count_ = 0;
+    };
+    // The two free cards of a deck of three placed cards (`shapes`) of
+    // classes in `classes`, each pair of classes of distinct characters,
+    // the first from positions `begin`..`end`, the second from `after` on
+    // (`free_pair_classes.cpp`): the first card's classes some such pair
+    // of which may key a live score above `cut`; none where no pair does.
+    // Only where classes are split by character.
+    u64 pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after, u64 classes,
+                           u64 bonus_extra, u32 cut) const;
+    bool classes_by_character() const { return by_character_; }
+
     // `mask_placed` of each mask one node of four placed cards asks (the
     // node owns it), found once per class of masks that leave the placed
     // cards alike: masks that agree on the units the placed cards share
@@ -187,6 +233,19 @@ class LastCardBound {
     // (`one_attr`), or both.
     u64 mask_cases_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
                          u64 bonus_extra, bool mixed, bool one_attr) const;
+    // The bound of the decks of three placed cards as two free cards'
+    // masks leave them (`shape`) and those free cards with at most the
+    // values `a` and `b`, and at most the power columns `a_same` and
+    // `b_same` where they share the placed cards' attribute.
+    u64 mask_pair_bound(const PartialSums& sums, const PairShapes::Shape& shape,
+                        const ClassValues& a, const ClassValues& b, u32 a_same, u32 b_same,
+                        usize row, u64 bonus_extra) const;
+    // The largest power column of the cards of class `k` and attribute
+    // `attr` at positions `begin`..`end`; 0 where there are none.
+    u32 attr_power(usize k, u8 attr, usize begin, usize end) const {
+        const Table<u32>& t = attr_power_[k * ATTR_CODES + (attr & 7u)];
+        return t.levels.empty() ? 0 : t.max(begin, end);
+    }
     // `bound` with the decks' power bounded by `power`, the `rest` cards
     // from position `after` on.
     u64 bound_parts(const PartialSums& sums, u64 power, usize begin, usize end, usize rest,
@@ -237,6 +296,12 @@ class LastCardBound {
     };
     std::vector<WithinUnits> within_;
     std::vector<u8> within_of_;  // per class, its unit mask's entry of `within_`
+    // Where classes are split by character, per class and attribute code,
+    // the power columns of its cards of that attribute (no levels where it
+    // has none): a deck of one attribute holds only those.
+    static constexpr usize ATTR_CODES = 8;
+    std::vector<Table<u32>> attr_power_;
+    std::vector<u8> mask_group_;  // per class, its mask's index among the distinct ones
     Table<u64> mask_bits_;
 };
 

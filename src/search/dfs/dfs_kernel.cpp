@@ -572,6 +572,7 @@ void record_leaf(SearchNodeState& state, const DeckSlots& placed) {
             check_tier_tables(state, placed, *key);
             check_bonus_floor(state, placed, *key);
             check_world_bloom_pair(state, placed, *key);
+            check_free_pair(state, placed, *key);
             check_tier_masks(state, *key);
         }
     }

@@ -173,6 +173,13 @@ class DfsNode {
     bool last_cards_beneath(const DfsTopDecks& decks, const PartialSums& sums, u64 placed_unit,
                             usize from, usize to, u32 used) const;
 
+    // With two free cards, the classes of the first free card some
+    // completion of which under `bound` may enter a tier
+    // (`LastCardBound::pair_classes_above`), and per such class the tiers
+    // (bit i for tier i below 64) it may enter in `tiers_of`; every bit,
+    // and `tiers_of` not set, where not asked or all are open.
+    u64 free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const;
+
     // Whether the completions of `ask` whose cards' total lies in `window`
     // may enter `decks` (see `tiers_open`).
     bool window_open(const TenthsWindow& window, u8 attrs, const DfsTopDecks& decks,
@@ -650,5 +657,9 @@ class DfsNode {
 // Debug builds: the two free cards' bound of a World Bloom deck's first
 // three cards, as the search asks it, holds the deck of key `key`.
 void check_world_bloom_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
+// Debug builds: the free pair classes of the deck's first three cards let
+// the deck through (`DfsNode::free_pair_classes`), and so does its last
+// card's mask bound.
+void check_free_pair(SearchNodeState& state, const DeckSlots& deck, u64 key);
 
 }  // namespace vdz

@@ -385,6 +385,13 @@ void DfsNode::expand_tiered() {
     if (!entry_admits(bound, start_) &&
         !tiers_open(bound, sums_, depth_, start_, used_, false, placed_unit, &partial_))
         return;
+    // With two free cards in a pool of few characters, the classes of the
+    // characters left whose pairs may still enter a tier, and the tiers
+    // each may enter: a child of another class completes no deck that
+    // enters one, and a child of one none other than those.
+    std::array<u64, 64> class_tiers;
+    const u64 pair_classes = free_pair_classes(bound, class_tiers);
+    if (pair_classes == 0) return;
     if (m_.support_mode && depth_ > 0) child_support_.emplace(m_, key_);
     note_bound(bound);
     const ExclusionTables exclusion = exclusion_tables(m_, used_, k_ - 1, sums_.plain());
@@ -518,8 +525,11 @@ void DfsNode::expand_tiered() {
         const u16 card = static_cast<u16>(i);
         if (!admitted(card)) continue;
         ++turned_away;
+        const usize card_class = pair_classes != ~u64{0} ? state_.last_card->mask_of(card) : 0;
+        if (pair_classes != ~u64{0} && !((pair_classes >> card_class) & 1)) continue;
         // A child's completions are some of its block's.
         tier_mask_ = node_mask & block_tiers;
+        if (pair_classes != ~u64{0}) tier_mask_ &= class_tiers[card_class];
         if (child_masks && (tier_mask_ &= child_tiers(i, i + 1)) == 0) continue;
         const PartialSums child = child_sums(m_, sums_, card);
         if (k_ == 1 && state_.tier_reach) {

@@ -192,6 +192,46 @@ TEST(TieredSearch, FewCharactersOfCopiedCardsEqualBruteForce) {
     }
 }
 
+// A unit filter's pool of six characters: every card of one unit, as the
+// virtual singers are, most with a second one, of two attributes and every
+// kind of skill, copied under several ids and characters (ties). Every deck
+// fills the shared unit, so its two free cards' masks and attributes fix
+// its power and its skills' unit counts, and full tiers turn away most
+// pairs of classes of the characters a node leaves.
+TEST(TieredSearch, FewCharactersOfOneSharedUnitEqualBruteForce) {
+    std::mt19937 rng(83);
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> kinds;
+        for (u16 k = 0, n = static_cast<u16>(3 + rng() % 4); k < n; ++k) {
+            TestCard c = test::every_skill_kind_card(rng, k, 6);
+            c.units = static_cast<u8>(0x20 | (rng() % 4 != 0 ? c.units & 0x1F : 0));
+            c.attr = static_cast<u8>(rng() % 2);
+            kinds.push_back(c);
+        }
+        std::vector<usize> kind_of;
+        std::vector<TestCard> cards;
+        const usize count = 14 + rng() % 5;
+        for (u16 id = 0; cards.size() < count; ++id) {
+            kind_of.push_back(rng() % kinds.size());
+            TestCard c = kinds[kind_of.back()];
+            c.card_id = static_cast<u16>(300 + id);
+            c.character = static_cast<u8>(1 + id % 6);
+            cards.push_back(c);
+        }
+        SearchContext context =
+            round % 2 ? random_tier_context(rng, cards) : random_marathon_tier_context(rng, cards);
+        std::vector<u16> level(kinds.size());
+        for (u16& l : level)
+            l = static_cast<u16>(50 * (rng() % 4) + rng() % 2);
+        for (usize i = 0; i < cards.size(); ++i)
+            cards[i].base_x10 = level[kind_of[i]];
+        list_by_bonus(cards);
+        const CardPool pool = test::make_pool(cards, context);
+        expect_every_tier(pool, context, 1 + rng() % 3, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // A tiered search that outlasts its trial is begun again from floors that
 // its trial's decks and a search of each character's strongest cards set,
 // here on small pools after a few steps. It keeps every deck the unseeded
