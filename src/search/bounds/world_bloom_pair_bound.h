@@ -84,13 +84,15 @@ class WorldBloomPairBound {
     // the power of their decks with the placed cards of `placed` (of one
     // attribute where `one_attr`) and their two skill values, largest
     // first; false where there are no such pairs.
+    // Its fields are plain, so that a list of them costs nothing until each
+    // is set (every question zeroed 8 kB before); `Combo{}` is all zero.
     struct Combo {
-        u64 power = 0;
-        std::array<u32, 2> skill{};
+        u64 power;
+        std::array<u32, 2> skill;
         // Its runs, attribute indexes and first positions.
-        u16 k1 = 0, k2 = 0;
-        u8 a1 = 0, a2 = 0;
-        u16 p1 = 0, p2 = 0;
+        u16 k1, k2;
+        u8 a1, a2;
+        u16 p1, p2;
     };
     bool combo_of(const PartialSums& placed, u64 placed_unit, const Best* x, const Best* y,
                   u32 used, bool same, bool one_attr, Combo& combo) const;

@@ -571,8 +571,15 @@ class DfsNode {
     void reask_block(usize i, u64 extra, std::optional<u64> placed_unit, u64 node_mask,
                      std::vector<Block>& blocks, usize& block);
     // Children of a block turned away in a row before its later cards are
-    // asked again as a block (`reask_block`).
+    // asked again as a block (`reask_block`): `REASK_AFTER` where the test
+    // costs about what one child's does. With three free slots in a World
+    // Bloom event it also asks the pair bound of the two cards after the
+    // block's card (`block_pairs_open`), for each of its halves: about four
+    // children's tests, so four times as many children are met first.
     static constexpr usize REASK_AFTER = 4;
+    usize reask_block_after() const {
+        return k_ == 3 && state_.world_bloom_pair ? 4 * REASK_AFTER : REASK_AFTER;
+    }
 
     // `LastCardBound::placed_unit_power` of a child of `card` whose sums
     // are `child`: this node's cards' share depends only on the units the

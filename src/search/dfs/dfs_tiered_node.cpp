@@ -404,6 +404,7 @@ void DfsNode::expand_tiered() {
     usize blocks_end = SIZE_MAX, block = 0;
     // The children of the current block turned away since it was asked.
     usize missed_block = SIZE_MAX, turned_away = 0;
+    const usize reask_after = reask_block_after();
     // The tiers the current block's decks may land on.
     u64 block_tiers = ~u64{0};
     // Within a fixed slot's run, the end of the cards of one total met last.
@@ -471,13 +472,13 @@ void DfsNode::expand_tiered() {
                 // whose next card it holds, so the block's later cards are
                 // a block of their own, and their largest values, which the
                 // run's order by power lowers as it goes, may leave no tier
-                // room. Asked after every few children turned away in a row:
-                // each such test costs about what one child's does.
+                // room. Asked after every few children turned away in a row
+                // (`reask_block_after`).
                 if (block != missed_block) {
                     missed_block = block;
                     turned_away = 0;
                 }
-                if (turned_away >= REASK_AFTER && blocks[block].end - i >= 2) {
+                if (turned_away >= reask_after && blocks[block].end - i >= 2) {
                     turned_away = 0;
                     reask_block(i, extra, placed_unit, node_mask, blocks, block);
                     missed_block = block;

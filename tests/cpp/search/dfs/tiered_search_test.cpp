@@ -845,6 +845,26 @@ TEST(TieredSearch, WorldBloomBlocksWithTakersEqualBruteForce) {
     }
 }
 
+// The same with runs of equal bonus longer than the children a block of
+// three free slots turns away in a row before its later cards are asked
+// again, so that in World Bloom events, where that block's test asks the
+// pair bound of the two cards after it, those cards are asked as blocks of
+// their own: every deck a tier takes must stay.
+TEST(TieredSearch, WorldBloomLongBlocksAskedAgainEqualBruteForce) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 6; ++round) {
+        expect_world_bloom_round(rng, round,
+                                 {.templates = 2,
+                                  .cards = 30,
+                                  .characters = 26,
+                                  .base_classes = 1,
+                                  .entry_step = 5,
+                                  .limits = 1,
+                                  .third_round_last = 1});
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 // Cards whose power falls as their skill value rises, listed by bonus, with
 // tiers that fill: the free cards of a bonus total that bring the best skill
 // values bring the least power, so the bound per class of the largest skill
