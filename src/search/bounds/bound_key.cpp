@@ -169,12 +169,10 @@ i64 live_score_bound(const BoundModel& m, u64 p, const SkillValues& skills, u32 
                 t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
                 // With the teammates' score up given, one activation is the
                 // room leader's (4 v0 + S) / 5 and four are the teammates'
-                // value: any order but a specific one gives the larger of
-                // the two at most the weight `skill_top_e6`, the others the
-                // rest, and the encore is the room leader's.
-                const i64 leader5 = 4 * lead + s, teammate5 = t.teammate_score_up_x5;
-                const i64 skill = t.skill_top_e6 * std::max(leader5, teammate5) +
-                                  t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5;
+                // value (see `teammates_skill_e6`), and the encore is the
+                // room leader's.
+                const i64 leader5 = 4 * lead + s;
+                const i64 skill = teammates_skill_e6(t, leader5) + t.skill_last_e6 * leader5;
                 multiplier = t.base_score_e6 + ceil_div(skill, 500);
                 break;
             }
@@ -331,9 +329,8 @@ template <LiveFormula F>
     const i64 lead = lead_value;
     const auto sum = [&] { return i64{skills[0]} + skills[1] + skills[2] + skills[3] + skills[4]; };
     if constexpr (F == LiveFormula::TEAMMATES_ANY_ORDER) {
-        const i64 leader5 = 4 * lead + sum(), teammate5 = t.teammate_score_up_x5;
-        const i64 skill = t.skill_top_e6 * std::max(leader5, teammate5) +
-                          t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5;
+        const i64 leader5 = 4 * lead + sum();
+        const i64 skill = teammates_skill_e6(t, leader5) + t.skill_last_e6 * leader5;
         return t.base_score_e6 + ceil_div_fast(skill, 500);
     } else if constexpr (F == LiveFormula::TEAMMATES_AT_PLACES) {
         const i64 leader5 = 4 * lead + sum();

@@ -9,9 +9,9 @@ namespace vdz {
 namespace {
 
 // M <= a + b x best + l x lead + r x S: the multiplier of the live score
-// bound, with its best-value, leader and sum terms apart. False where it has
-// no sum term.
-bool multiplier_terms(const SuffixTables& t, u32 best, u64 sum, Coupling& c) {
+// bound, with its best-value, leader and sum terms apart, for decks of skill
+// values up to `most`. False where it has no sum term.
+bool multiplier_terms(const SuffixTables& t, u32 best, u64 sum, u32 most, Coupling& c) {
     c.a = static_cast<double>(t.base_score_e6);
     switch (t.effective_live_type) {
         case LiveType::MYSEKAI:
@@ -24,6 +24,27 @@ bool multiplier_terms(const SuffixTables& t, u32 best, u64 sum, Coupling& c) {
                 c.a += static_cast<double>(t.teammate_places_e6) *
                        static_cast<double>(t.teammate_score_up_x5) / 500.0;
                 c.r = static_cast<double>(t.room_leader_places_e6 + t.skill_last_e6) / 500.0;
+                c.l = 4 * c.r;
+                return true;
+            }
+            if (t.teammate_score_up_given &&
+                t.skill_order_choose_strategy != SkillOrderChooseStrategy::SPECIFIC) {
+                // M = a + g(x) / 500, x = 4 lead + S, where g, the larger of
+                // `teammates_skill_e6`'s two lines plus the encore, is convex
+                // in x: on 0 <= x <= 9 most, the chord between its ends
+                // bounds it.
+                const double t5 = static_cast<double>(t.teammate_score_up_x5);
+                const auto g = [&](double x) {
+                    const double above =
+                        static_cast<double>(t.skill_top_e6 + t.skill_rest_e6) * t5 +
+                        static_cast<double>(t.skill_top_e6) * (x - t5);
+                    const double below = static_cast<double>(t.skill_low_e6) * x +
+                                         static_cast<double>(t.skill_low_rest_e6) * t5;
+                    return std::max(above, below) + static_cast<double>(t.skill_last_e6) * x;
+                };
+                const double x_most = 9.0 * most;
+                c.a += g(0.0) / 500.0;
+                c.r = x_most > 0.0 ? (g(x_most) - g(0.0)) / (500.0 * x_most) : 0.0;
                 c.l = 4 * c.r;
                 return true;
             }
@@ -105,7 +126,10 @@ Coupling make_coupling(const CardPool& pool, const SuffixTables& t, u64 power_ex
             sum += pool.skill_value(card);
         }
     }
-    if (!multiplier_terms(t, best, sum, c) || c.r <= 0.0) return c;
+    u32 most = 0;
+    for (u16 i = 0; i < n; ++i)
+        most = std::max<u32>(most, pool.skill_value(i));
+    if (!multiplier_terms(t, best, sum, most, c) || c.r <= 0.0) return c;
     power += static_cast<double>(power_extra);
     const double m = c.a + (c.b + c.l) * best + c.r * static_cast<double>(sum);
     if (power <= 0.0 || m <= 0.0) return c;

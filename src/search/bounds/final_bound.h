@@ -101,8 +101,7 @@ inline std::optional<std::array<u32, 4>> without_one(const FinalSkills& skills, 
         const i64 skill = t.room_places_known
                               ? (t.room_leader_places_e6 + t.skill_last_e6) * leader5 +
                                     t.teammate_places_e6 * teammate5
-                              : t.skill_top_e6 * std::max(leader5, teammate5) +
-                                    t.skill_rest_e6 * teammate5 + t.skill_last_e6 * leader5;
+                              : teammates_skill_e6(t, leader5) + t.skill_last_e6 * leader5;
         k = t.base_score_e6 + ceil_div(skill, 500);
     } else if (multi) {
         k = t.base_score_e6 + t.skill_sum_e6 * std::max(t.teammate_score_up_x5, 4 * l + sum());

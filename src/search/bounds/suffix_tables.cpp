@@ -162,6 +162,20 @@ void fill_parameters(SuffixTables& t, const SearchContext& context) {
     // rounding is due.
     const double rest = first5 - top;
     t.skill_rest_e6 = rest > 0.0 ? ceil_e6(rest + 1e-6) : 0;
+    // Where the room leader's activation a is below the teammates' t, the
+    // five sum to first5 x t - w (t - a), w the weight a meets: the best
+    // order gives a the smallest weight, the worst of a song's weights the
+    // largest, the averaged order a fifth of them. With other weights the
+    // sum is at most the best order's of their sizes. Against `top` alone
+    // this keeps w (t - a) apart, a share of the skill term that grows to
+    // w / first5 as t grows.
+    double low = *std::min_element(w.begin(), w.begin() + 5);
+    if (song_weights && strategy == SkillOrderChooseStrategy::WORST)
+        low = *std::max_element(w.begin(), w.begin() + 5);
+    if (song_weights && strategy == SkillOrderChooseStrategy::AVERAGE) low = first5 / 5.0;
+    t.skill_low_e6 = ceil_e6(low);
+    const double low_rest = first5 - low;
+    t.skill_low_rest_e6 = low_rest > 0.0 ? ceil_e6(low_rest + 1e-6) : 0;
     const bool solo_formula = context.live_type != LiveType::MULTI &&
                               context.live_type != LiveType::CHEERFUL &&
                               context.live_type != LiveType::MYSEKAI;

@@ -5,6 +5,7 @@
 // fixed point, so that a bound is a few array reads and integer steps.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <vector>
@@ -80,6 +81,10 @@ struct SuffixTables {
     // W0 + .. + W4 without it, plus one for the rounding.
     i64 skill_top_e6 = 0;
     i64 skill_rest_e6 = 0;
+    // The same where the room leader's activation is below the teammates':
+    // the weight it then meets, and W0 + .. + W4 without it, plus one.
+    i64 skill_low_e6 = 0;
+    i64 skill_low_rest_e6 = 0;
     // Solo-formula lives ranking by the best or worst skill order: W0..W4
     // times 1,000,000 rounded up, in the order they meet the deck's skill
     // values sorted largest first.
@@ -167,6 +172,22 @@ u32 pattern_power(const CardPool& pool, u16 card, u32 p, u32 same_attr);
 // with the largest, in turn.
 std::array<double, 5> activation_weights(const SearchContext& context,
                                          const std::array<double, 6>& w);
+
+// A multi or cheerful live with the teammates' score up given, under any
+// order but a specific one: the five activations' weighted sum times
+// 500,000, from five times the room leader's activation, `leader5` (at
+// least 0). The real sum is first5 x t + w (a - t), w the weight the
+// leader's a meets, which never falls as a grows (each weight read by its
+// size); each branch holds for its side of t with the weights rounded up,
+// so an upper bound of `leader5` gives an upper bound of the sum. Below t
+// the sum is also at most its value at t, which keeps the bound growing
+// with `leader5` across the two roundings.
+inline i64 teammates_skill_e6(const SuffixTables& t, i64 leader5) {
+    const i64 teammate5 = t.teammate_score_up_x5;
+    const i64 at_teammates = (t.skill_top_e6 + t.skill_rest_e6) * teammate5;
+    if (leader5 >= teammate5) return at_teammates + t.skill_top_e6 * (leader5 - teammate5);
+    return std::min(at_teammates, t.skill_low_e6 * leader5 + t.skill_low_rest_e6 * teammate5);
+}
 
 // Whole percent, rounded up, of a bonus in tenths of a percent.
 inline u32 ceil_percent(u32 x10) {

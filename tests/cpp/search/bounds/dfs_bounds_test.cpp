@@ -524,6 +524,49 @@ TEST(DfsBounds, ASpecificOrderInAMultiLiveReadsTheTeammatesAtTheirPlaces) {
     }
 }
 
+// With the teammates' score up given, any other order plays the room
+// leader's activation at the weight that order gives it: the largest or the
+// smallest where it is above the teammates', the other end where it is
+// below, a fifth of them at the mean. A complete deck's bound meets its key
+// closely on both sides of the teammates' value; a negative value is read
+// by its size.
+TEST(DfsBounds, TheTeammatesScoreUpMeetsTheWeightsTheOrderLeaves) {
+    std::vector<TestCard> cards;
+    for (u8 c = 1; c <= 7; ++c)
+        cards.push_back(plain_card(c, c, 20000 + 1000 * c, static_cast<u8>(60 + 20 * c)));
+    std::vector<u16> all(cards.size());
+    for (u16 i = 0; i < all.size(); ++i)
+        all[i] = i;
+    for (const SkillOrderChooseStrategy order :
+         {SkillOrderChooseStrategy::BEST, SkillOrderChooseStrategy::WORST,
+          SkillOrderChooseStrategy::AVERAGE}) {
+        for (const i32 teammate : {0, 40, 250, 400, 5000, -40}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "order " << static_cast<int>(order) << " teammate " << teammate);
+            SearchContext context;
+            context.live_type = teammate == 250 ? LiveType::MULTI : LiveType::CHEERFUL;
+            context.music_base_scores = {1.1, 0.9, 0.4};
+            context.music_skill_scores[1] = {30, 10, 50, 20, 40, 60};
+            context.skill_order_choose_strategy = order;
+            context.multi_live_teammate_score_up = teammate;
+            const CardPool pool = test::make_pool(cards, context);
+            const SuffixTables suffix = build_suffix_tables(pool, context);
+            const BoundModel m = make_bound_model(pool, context, suffix);
+            test::for_each_five_of(all, [&](const DeckSlots& deck) {
+                PartialSums sums;
+                for (const u16 card : deck)
+                    sums = child_sums(m, sums, card);
+                const u64 bound = complete_deck_bound(m, deck, sums, 0);
+                const u64 key = evaluate_deck(pool, context, deck)->key;
+                EXPECT_GE(bound, key);
+                if (teammate >= 0) {
+                    EXPECT_LE(static_cast<u32>(bound), static_cast<u32>(key) + 20);
+                }
+            });
+        }
+    }
+}
+
 // Each bound is tighter than the one it refines, on pools made to show it.
 TEST(DfsBounds, EachRefinementCuts) {
     // Composition: power 1000, or 2000 when all five cards share the unit;

@@ -410,6 +410,38 @@ TEST(DfsSearch, TeammateValuesAtTheirEndsEqualBruteForce) {
     EXPECT_GT(decks_seen, 500u);
 }
 
+// The teammates' score up below, among and far above the room leaders'
+// values, under the best, worst and averaged orders, with and without an
+// event: the search keeps the brute force's ranking, and copies of cards
+// tie decks in runs that a loose cut would split.
+TEST(DfsSearch, TeammatesScoreUpAroundTheRoomLeadersEqualsBruteForce) {
+    std::mt19937 rng(47);
+    const SkillOrderChooseStrategy orders[] = {SkillOrderChooseStrategy::BEST,
+                                               SkillOrderChooseStrategy::WORST,
+                                               SkillOrderChooseStrategy::AVERAGE};
+    const u8 events[] = {NO_EVENT_KIND, NO_EVENT_KIND, 0, 1};
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> cards = test::random_cards(rng, 9 + rng() % 4);
+        for (usize i = 0, n = cards.size(); i < n; i += 1 + rng() % 3) {
+            cards.push_back(cards[i]);
+            cards.back().card_id = static_cast<u16>(300 + i);
+        }
+        SearchContext context = test::random_default_context(rng);
+        context.target = Target::SCORE;
+        context.live_type = round % 2 ? LiveType::MULTI : LiveType::CHEERFUL;
+        context.event_kind = events[round % 4];
+        context.skill_order_choose_strategy = orders[round % 3];
+        const CardPool pool = test::make_pool(cards, context);
+        for (const i32 teammate : {0, 90, 160, 400, 100'000}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " teammate " << teammate);
+            context.multi_live_teammate_score_up = teammate;
+            ASSERT_TRUE(equals_brute_force(pool, context, 1 + rng() % 8, decks_seen));
+        }
+    }
+    EXPECT_GT(decks_seen, 300u);
+}
+
 // A specific order reads each slot at a place fixed by the slot that leads,
 // so a deck's slot order decides its key: the search keeps the keys and card
 // sets of the brute force, which forms decks in the same ascending order, in
