@@ -148,7 +148,10 @@ void DfsNode::expand_last_by_tiers() {
         // tier's worst live score hold no card it needs; nor do the
         // cards of a unit mask whose largest values over the tier's range
         // cannot, with the placed cards as such a last card leaves them
-        // (bit k of `open` for mask k). Masks are asked of the whole range
+        // (bit k of `open` for mask k); each is asked first with the placed
+        // cards as any last card leaves them (`LastCardBound::class_bound`),
+        // a key where the other first forms the mask's placed cards, which
+        // costs several. Masks are asked of the whole range
         // (`top`) and of each card alone: each costs a key, and a half
         // rarely closes a mask its range left open.
         const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
@@ -162,6 +165,14 @@ void DfsNode::expand_last_by_tiers() {
             if (beneath(decks, range_bound(l, r))) return;
             if (by_masks && top) {
                 open &= last.masks_in(l, r);
+                open = last.classes_left(placed_ceiled, placed_unit, open, l, r, m_.bonus_extra,
+                                         [&](usize k, u64 key) {
+                                             if (!beneath(decks, static_cast<u32>(key)))
+                                                 return false;
+                                             if constexpr (CHECK_BOUNDS)
+                                                 check_class_cut(k, l, r, static_cast<u32>(key));
+                                             return true;
+                                         });
                 for (u64 left = open; left != 0; left &= left - 1) {
                     const usize k = static_cast<usize>(std::countr_zero(left));
                     if (beneath(decks, mask_bound(k, l, r))) open &= ~(u64{1} << k);

@@ -410,6 +410,11 @@ class DfsNode {
     // at positions `from` to `to`, makes a deck the evaluator rejects.
     void check_below_score_up(usize from, usize to);
 
+    // Debug builds: every deck of the placed cards and a last card of
+    // class `mask` at positions `from` to `to` has a key whose live score is
+    // at most `bound`.
+    void check_class_cut(usize mask, usize from, usize to, u32 bound);
+
     // Debug builds: a last card below the power floor, at positions `from`
     // to `to`, makes a deck that cannot beat the worst kept key.
     void check_below_floor(usize from, usize to, [[maybe_unused]] u64 worst);
