@@ -120,6 +120,10 @@ class LastCardBound {
     // them: no mask's placed cards are formed for it.
     u64 class_bound(const PartialSums& sums, u64 placed_unit, usize mask, usize begin, usize end,
                     u64 bonus_extra) const;
+    // `last_bound` of the last cards of the classes in the bit set `open`
+    // alone at positions `begin`..`end`, or 0 where the range holds none.
+    u64 classes_bound(const PartialSums& sums, u64 placed_unit, u64 open, usize begin, usize end,
+                      u64 bonus_extra) const;
     // The classes of the bit set `open` (each with a card at positions
     // `begin`..`end`) that `cut(k, key)` does not turn away, asked with a
     // key at least `class_bound` of each class k. `cut` must turn away every

@@ -50,6 +50,30 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
     return values_key(sums, power, skill, bonus, coupled, bonus_extra, begin);
 }
 
+u64 LastCardBound::classes_bound(const PartialSums& sums, u64 placed_unit, u64 open, usize begin,
+                                 usize end, u64 bonus_extra) const {
+    // The last card is of one of the classes, so each of its parts is at
+    // most the largest of that class's cards in the range, and so at most
+    // the largest over the classes; its power, per deck shape, at most
+    // the largest its class's values give (`class_bound`).
+    u64 power = 0;
+    u32 skill = 0, bonus = 0;
+    double coupled = -INFINITY;
+    bool any = false;
+    for (u64 left = open & masks_in(begin, end); left != 0; left &= left - 1) {
+        const usize k = static_cast<usize>(std::countr_zero(left));
+        const ClassValues t = mask_tables_[k].max(begin, end);
+        any = true;
+        skill = std::max(skill, t.skill);
+        bonus = std::max(bonus, t.bonus);
+        coupled = std::max(coupled, t.coupled);
+        power = std::max(power,
+                         values_power(sums, placed_unit, t, (masks_[k] & sums.common_units) != 0));
+    }
+    if (!any) return 0;
+    return values_key(sums, power, skill, bonus, coupled, bonus_extra, begin);
+}
+
 u64 LastCardBound::values_power(const PartialSums& sums, u64 placed_unit, const ClassValues& t,
                                 bool shares) const {
     // As `power_bound` takes it per deck shape, with the cards' largest

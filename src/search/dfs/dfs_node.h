@@ -410,10 +410,10 @@ class DfsNode {
     // at positions `from` to `to`, makes a deck the evaluator rejects.
     void check_below_score_up(usize from, usize to);
 
-    // Debug builds: every deck of the placed cards and a last card of
-    // class `mask` at positions `from` to `to` has a key whose live score is
-    // at most `bound`.
-    void check_class_cut(usize mask, usize from, usize to, u32 bound);
+    // Debug builds: every deck of the placed cards and a last card of a
+    // class of the bit set `classes` at positions `from` to `to` has a key
+    // whose live score is at most `bound`.
+    void check_class_cut(u64 classes, usize from, usize to, u32 bound);
 
     // Debug builds: a last card below the power floor, at positions `from`
     // to `to`, makes a deck that cannot beat the worst kept key.
@@ -548,13 +548,12 @@ class DfsNode {
     // lower bound the placed cards' skill values at their ceilings and the
     // range's largest value (`placed_unit` as `tiers_open` takes it).
     PartialSums range_stand_in(usize l, usize r, std::optional<u64> placed_unit);
-    // Under runs with two free slots, the blocks of a run of equal bonus
-    // from `l` to `r` some of whose cards may take a tier: halves none of
-    // whose cards can, with the last card from the positions of its
-    // window's bonus, are left out (`first_range_`). Appended in ascending
-    // order to `out`.
-    // Each block with the tiers some of its decks may land on (see
-    // `tiers_open`'s `open_tiers`), asked within `tier_mask_`.
+    // Under runs with two or three free slots, the cards of one bonus total
+    // at positions `l` to `r` as a block, appended to `out` where some of
+    // them may take a tier, with the later cards from the positions of
+    // their windows' bonus (`first_range_`), and with the tiers some of
+    // its decks may land on (see `tiers_open`'s `open_tiers`), asked
+    // within `tier_mask_`.
     struct Block {
         usize begin = 0;
         usize end = 0;
