@@ -569,7 +569,7 @@ class DfsNode {
                      std::vector<Block>& blocks, usize& block);
     // Children of a block turned away in a row before its later cards are
     // asked again as a block (`reask_block`).
-    static constexpr usize REASK_AFTER = 4;
+    static constexpr usize REASK_AFTER = 6;
 
     // `LastCardBound::placed_unit_power` of a child of `card` whose sums
     // are `child`: this node's cards' share depends only on the units the
