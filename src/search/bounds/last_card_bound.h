@@ -115,19 +115,15 @@ class LastCardBound {
     // The same of the one last card `card`, whose attribute fixes the
     // deck's attribute case.
     u64 mask_card_bound(const MaskPlaced& placed, usize mask, u16 card, u64 bonus_extra) const;
-    // `last_bound` of the last cards of class `mask` alone at positions
-    // `begin`..`end` (one is there), `sums` and `placed_unit` as it takes
-    // them: no mask's placed cards are formed for it.
-    u64 class_bound(const PartialSums& sums, u64 placed_unit, usize mask, usize begin, usize end,
-                    u64 bonus_extra) const;
     // `last_bound` of the last cards of the classes in the bit set `open`
-    // alone at positions `begin`..`end`, or 0 where the range holds none.
+    // alone at positions `begin`..`end`, or 0 where the range holds none:
+    // no mask's placed cards are formed for it.
     u64 classes_bound(const PartialSums& sums, u64 placed_unit, u64 open, usize begin, usize end,
                       u64 bonus_extra) const;
     // The classes of the bit set `open` (each with a card at positions
     // `begin`..`end`) that `cut(k, key)` does not turn away, asked with a
-    // key at least `class_bound` of each class k. `cut` must turn away every
-    // key below one it turned away.
+    // key at least `classes_bound` of each class k alone. `cut` must turn
+    // away every key below one it turned away.
     template <class Cut>
     u64 classes_left(const PartialSums& sums, u64 placed_unit, u64 open, usize begin, usize end,
                      u64 bonus_extra, Cut&& cut) const;
@@ -295,7 +291,8 @@ u64 LastCardBound::classes_left(const PartialSums& sums, u64 placed_unit, u64 op
                 below = &a;
         }
         if (below) {
-            VDZ_ASSERT(class_bound(sums, placed_unit, k, begin, end, bonus_extra) <= below->key);
+            VDZ_ASSERT(classes_bound(sums, placed_unit, u64{1} << k, begin, end, bonus_extra) <=
+                       below->key);
             if (cut(k, below->key)) open &= ~(u64{1} << k);
             continue;
         }

@@ -53,9 +53,11 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
 u64 LastCardBound::classes_bound(const PartialSums& sums, u64 placed_unit, u64 open, usize begin,
                                  usize end, u64 bonus_extra) const {
     // The last card is of one of the classes, so each of its parts is at
-    // most the largest of that class's cards in the range, and so at most
-    // the largest over the classes; its power, per deck shape, at most
-    // the largest its class's values give (`class_bound`).
+    // most the largest of its class's cards in the range, as `last_bound_of`
+    // reads a character's, and so at most the largest over the classes;
+    // its power, per deck shape, at most the largest its class's values
+    // give; its skill value at most its ceiling in a deck of one card more,
+    // which `sums` already holds for the placed cards.
     u64 power = 0;
     u32 skill = 0, bonus = 0;
     double coupled = -INFINITY;
@@ -97,18 +99,6 @@ u64 LastCardBound::values_key(const PartialSums& sums, u64 power, u32 skill, u32
     const SkillValues merged = merge_skills(sums, skills, 1);
     return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus_total,
                           coupled_total, skills, 1, begin);
-}
-
-u64 LastCardBound::class_bound(const PartialSums& sums, u64 placed_unit, usize mask, usize begin,
-                               usize end, u64 bonus_extra) const {
-    // The last card is of class `mask`, so each of its parts is at most
-    // the largest of that class's cards in the range, as `last_bound_of`
-    // reads a character's; its skill value at most its ceiling in a deck of
-    // one card more, which `sums` already holds for the placed cards.
-    const ClassValues t = mask_tables_[mask].max(begin, end);
-    const bool shares = (masks_[mask] & sums.common_units) != 0;
-    return values_key(sums, values_power(sums, placed_unit, t, shares), t.skill, t.bonus, t.coupled,
-                      bonus_extra, begin);
 }
 
 }  // namespace vdz

@@ -146,17 +146,18 @@ void DfsNode::expand_last_by_tiers() {
         // values from a card to the run's end bound the rest of it.
         // Halves of the range whose largest values (of the masks left
         // open, where masks are asked) cannot reach the tier's worst live
-        // score hold no card it needs; nor do the
-        // cards of a unit mask whose largest values over the tier's range
-        // cannot, with the placed cards as such a last card leaves them
-        // (bit k of `open` for mask k); each is asked first with the placed
-        // cards as any last card leaves them (`LastCardBound::class_bound`),
-        // a key where the other first forms the mask's placed cards, which
-        // costs several. Masks are asked of the whole range
-        // (`top`) and of each card alone: each costs a key, and a half
-        // rarely closes a mask its range left open. Ranges of sixteen cards
-        // or fewer are asked card by card: their halves mostly pass again,
-        // and the cards of the masks left open are few.
+        // score hold no card it needs; nor do the cards of a unit mask
+        // whose largest values over the tier's range cannot, with the
+        // placed cards as such a last card leaves them (bit k of `open`
+        // for mask k). Each mask is asked first with the placed cards as
+        // any last card leaves them (`LastCardBound::classes_left`): a key,
+        // or none where another mask turned away holds its values, where
+        // the other first forms the mask's placed cards, which costs
+        // several. Masks are asked of the whole range (`top`) and of each
+        // card alone: each costs a key, and a half rarely closes a mask its
+        // range left open. Ranges of sixteen cards or fewer are asked card
+        // by card: their halves mostly pass again, and the cards of the
+        // masks left open are few.
         const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
             if (floor) {
                 const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
