@@ -115,6 +115,18 @@ class LastCardBound {
     // The same of the one last card `card`, whose attribute fixes the
     // deck's attribute case.
     u64 mask_card_bound(const MaskPlaced& placed, usize mask, u16 card, u64 bonus_extra) const;
+    // `last_bound` of the last cards of the classes in the bit set `open`
+    // alone at positions `begin`..`end`, or 0 where the range holds none:
+    // no mask's placed cards are formed for it.
+    u64 classes_bound(const PartialSums& sums, u64 placed_unit, u64 open, usize begin, usize end,
+                      u64 bonus_extra) const;
+    // The classes of the bit set `open` (each with a card at positions
+    // `begin`..`end`) that `cut(k, key)` does not turn away, asked with a
+    // key at least `classes_bound` of each class k alone. `cut` must turn
+    // away every key below one it turned away.
+    template <class Cut>
+    u64 classes_left(const PartialSums& sums, u64 placed_unit, u64 open, usize begin, usize end,
+                     u64 bonus_extra, Cut&& cut) const;
 
     // The placed cards of a deck of three (`deck`, sums `sums`) as two
     // free cards of unit masks a and b leave them: the units all five
@@ -229,6 +241,15 @@ class LastCardBound {
     };
 
     const BoundModel* m_;
+    // The power of a last card whose parts are at most `t`, per deck shape
+    // as `power_bound` takes it; `shares` where some of those cards has a
+    // unit the placed cards share.
+    u64 values_power(const PartialSums& sums, u64 placed_unit, const ClassValues& t,
+                     bool shares) const;
+    // The key of a deck of the cards of `sums` and a last card of those
+    // parts, from position `begin`.
+    u64 values_key(const PartialSums& sums, u64 power, u32 skill, u32 bonus, double coupled,
+                   u64 bonus_extra, usize begin) const;
     // `mask_bound` of the decks of several attributes (`mixed`), of one
     // (`one_attr`), or both.
     u64 mask_cases_bound(const MaskPlaced& placed, usize mask, usize begin, usize end,
@@ -306,6 +327,48 @@ class LastCardBound {
 };
 
 // ---------------------------------------------------------------------------
+
+template <class Cut>
+u64 LastCardBound::classes_left(const PartialSums& sums, u64 placed_unit, u64 open, usize begin,
+                                usize end, u64 bonus_extra, Cut&& cut) const {
+    // A class whose largest values over the range are each at most those
+    // of a class turned away, and which shares a unit with the placed
+    // cards only where that one does, has a power and a key at most that
+    // one's (each grows with every value), which are asked in place of its
+    // own: the key turned away, and so is every key below it.
+    struct Away {
+        ClassValues t;
+        bool shares = false;
+        u64 key = 0;
+    };
+    std::array<Away, 4> away;
+    usize count = 0;
+    for (u64 left = open; left != 0; left &= left - 1) {
+        const usize k = static_cast<usize>(std::countr_zero(left));
+        const ClassValues t = mask_tables_[k].max(begin, end);
+        const bool shares = (masks_[k] & sums.common_units) != 0;
+        const Away* below = nullptr;
+        for (usize j = 0; j < count && !below; ++j) {
+            const Away& a = away[j];
+            if ((!shares || a.shares) && t.power <= a.t.power && t.plain <= a.t.plain &&
+                t.unitless <= a.t.unitless && t.mixed <= a.t.mixed && t.skill <= a.t.skill &&
+                t.bonus <= a.t.bonus && t.coupled <= a.t.coupled)
+                below = &a;
+        }
+        if (below) {
+            VDZ_ASSERT(classes_bound(sums, placed_unit, u64{1} << k, begin, end, bonus_extra) <=
+                       below->key);
+            if (cut(k, below->key)) open &= ~(u64{1} << k);
+            continue;
+        }
+        const u64 key = values_key(sums, values_power(sums, placed_unit, t, shares), t.skill,
+                                   t.bonus, t.coupled, bonus_extra, begin);
+        if (!cut(k, key)) continue;
+        open &= ~(u64{1} << k);
+        if (count < away.size()) away[count++] = {t, shares, key};
+    }
+    return open;
+}
 
 template <class T>
 T LastCardBound::Table<T>::max(usize begin, usize end) const {

@@ -26,7 +26,6 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
     // largest power column (or variant without a shared attribute). So the
     // bound may exceed `last_bound` only where that holds a unit power of a
     // card without the unit, and is mostly below it.
-    const BoundModel& m = *m_;
     u64 power = 0;
     u32 skill = 0, bonus = 0;
     double coupled = -INFINITY;
@@ -40,30 +39,66 @@ u64 LastCardBound::last_bound_of(const PartialSums& sums, u64 placed_unit, usize
         skill = std::max(skill, t.skill);
         bonus = std::max(bonus, t.bonus);
         coupled = std::max(coupled, t.coupled);
-        u64 of_character = u64{sums.plain_power_sum} + t.plain;
-        if (!sums.plain() && sums.first_attr == 0xFF) {
-            of_character = u64{sums.power_sum} + t.power;
-        } else if (!sums.plain()) {
-            u64 none = of_character;
-            if (!sums.mixed_attrs) none = std::max(none, u64{sums.unitless_power_sum} + t.unitless);
-            bool shares = false;
-            for (u64 held = classes_of_[c] & present; held != 0 && !shares; held &= held - 1)
-                shares =
-                    (masks_[static_cast<usize>(std::countr_zero(held))] & sums.common_units) != 0;
-            const u64 shared = shares ? placed_unit + (sums.mixed_attrs ? t.mixed : t.power) : 0;
-            of_character = std::min(u64{sums.power_sum} + t.power, std::max(none, shared));
-        }
+        bool shares = false;
+        for (u64 held = classes_of_[c] & present; held != 0 && !shares; held &= held - 1)
+            shares = (masks_[static_cast<usize>(std::countr_zero(held))] & sums.common_units) != 0;
+        const u64 of_character = values_power(sums, placed_unit, t, shares);
         power = std::max(power, of_character);
     }
     if (!any) return 0;
     // 2. The key of those parts, as `last_bound` forms it.
+    return values_key(sums, power, skill, bonus, coupled, bonus_extra, begin);
+}
+
+u64 LastCardBound::classes_bound(const PartialSums& sums, u64 placed_unit, u64 open, usize begin,
+                                 usize end, u64 bonus_extra) const {
+    // The last card is of one of the classes, so each of its parts is at
+    // most the largest of its class's cards in the range, as `last_bound_of`
+    // reads a character's, and so at most the largest over the classes;
+    // its power, per deck shape, at most the largest its class's values
+    // give; its skill value at most its ceiling in a deck of one card more,
+    // which `sums` already holds for the placed cards.
+    u64 power = 0;
+    u32 skill = 0, bonus = 0;
+    double coupled = -INFINITY;
+    bool any = false;
+    for (u64 left = open & masks_in(begin, end); left != 0; left &= left - 1) {
+        const usize k = static_cast<usize>(std::countr_zero(left));
+        const ClassValues t = mask_tables_[k].max(begin, end);
+        any = true;
+        skill = std::max(skill, t.skill);
+        bonus = std::max(bonus, t.bonus);
+        coupled = std::max(coupled, t.coupled);
+        power = std::max(power,
+                         values_power(sums, placed_unit, t, (masks_[k] & sums.common_units) != 0));
+    }
+    if (!any) return 0;
+    return values_key(sums, power, skill, bonus, coupled, bonus_extra, begin);
+}
+
+u64 LastCardBound::values_power(const PartialSums& sums, u64 placed_unit, const ClassValues& t,
+                                bool shares) const {
+    // As `power_bound` takes it per deck shape, with the cards' largest
+    // values `t`: a deck fills a unit the placed cards share only with a
+    // last card of that unit (`shares` where one of those cards has one).
+    const u64 plain = u64{sums.plain_power_sum} + t.plain;
+    if (sums.plain()) return plain;
+    if (sums.first_attr == 0xFF) return u64{sums.power_sum} + t.power;
+    u64 none = plain;
+    if (!sums.mixed_attrs) none = std::max(none, u64{sums.unitless_power_sum} + t.unitless);
+    const u64 shared = shares ? placed_unit + (sums.mixed_attrs ? t.mixed : t.power) : 0;
+    return std::min(u64{sums.power_sum} + t.power, std::max(none, shared));
+}
+
+u64 LastCardBound::values_key(const PartialSums& sums, u64 power, u32 skill, u32 bonus,
+                              double coupled, u64 bonus_extra, usize begin) const {
+    const BoundModel& m = *m_;
     const std::array<u32, 1> skills{skill};
     const u64 bonus_total = u64{sums.bonus_sum} + bonus + bonus_extra;
     const double coupled_total = m.coupling.on ? sums.coupled + coupled : INFINITY;
     const SkillValues merged = merge_skills(sums, skills, 1);
-    const u64 key = free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus_total,
-                                   coupled_total, skills, 1, begin);
-    return key;
+    return free_slots_key(m, sums, power, merged, lead_bound(sums, merged), bonus_total,
+                          coupled_total, skills, 1, begin);
 }
 
 }  // namespace vdz

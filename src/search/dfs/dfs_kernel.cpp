@@ -90,6 +90,17 @@ void DfsNode::check_below_score_up(usize from, usize to) {
     }
 }
 
+void DfsNode::check_class_cut(u64 classes, usize from, usize to, [[maybe_unused]] u32 bound) {
+    if constexpr (!CHECK_BOUNDS) return;
+    for (usize i = from; i < to; ++i) {
+        const u16 card = static_cast<u16>(i);
+        if (!((classes >> state_.last_card->mask_of(card)) & 1) || !admitted(card)) continue;
+        partial_[depth_] = card;
+        [[maybe_unused]] const auto key = evaluate_deck_key(pool_, context_, partial_);
+        VDZ_ASSERT(!key || static_cast<u32>(*key) <= bound);
+    }
+}
+
 bool DfsNode::last_card_below_floor(u16 card, usize from, u64 extra, u64 worst) {
     if ((pool_.unit_mask(card) & sums_.common_units) != 0) return false;
     const bool same_attr = !sums_.mixed_attrs && (pool_.attr(card) & 7u) == sums_.first_attr;

@@ -144,13 +144,20 @@ void DfsNode::expand_last_by_tiers() {
         // A full tier needs only cards whose deck's live score can
         // reach its worst one: per run of equal bonus, the largest
         // values from a card to the run's end bound the rest of it.
-        // Halves of the range whose largest values cannot reach the
-        // tier's worst live score hold no card it needs; nor do the
-        // cards of a unit mask whose largest values over the tier's range
-        // cannot, with the placed cards as such a last card leaves them
-        // (bit k of `open` for mask k). Masks are asked of the whole range
-        // (`top`) and of each card alone: each costs a key, and a half
-        // rarely closes a mask its range left open.
+        // Halves of the range whose largest values (of the masks left
+        // open, where masks are asked) cannot reach the tier's worst live
+        // score hold no card it needs; nor do the cards of a unit mask
+        // whose largest values over the tier's range cannot, with the
+        // placed cards as such a last card leaves them (bit k of `open`
+        // for mask k). Each mask is asked first with the placed cards as
+        // any last card leaves them (`LastCardBound::classes_left`): a key,
+        // or none where another mask turned away holds its values, where
+        // the other first forms the mask's placed cards, which costs
+        // several. Masks are asked of the whole range (`top`) and of each
+        // card alone: each costs a key, and a half rarely closes a mask its
+        // range left open. Ranges of sixteen cards or fewer are asked card
+        // by card: their halves mostly pass again, and the cards of the
+        // masks left open are few.
         const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
             if (floor) {
                 const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
@@ -159,16 +166,33 @@ void DfsNode::expand_last_by_tiers() {
             }
             if (l >= r || state_.stop || state_.count_step()) return;
             if (state_.score_up && !state_.score_up->open(placed_ceiled, l, 1, low, high)) return;
-            if (beneath(decks, range_bound(l, r))) return;
+            // Below the whole range, of the masks left open alone.
+            if (by_masks && !top) {
+                const u32 b = static_cast<u32>(
+                    last.classes_bound(placed_ceiled, placed_unit, open, l, r, m_.bonus_extra));
+                if (beneath(decks, b)) {
+                    if constexpr (CHECK_BOUNDS) check_class_cut(open, l, r, b);
+                    return;
+                }
+            } else if (beneath(decks, range_bound(l, r))) {
+                return;
+            }
             if (by_masks && top) {
                 open &= last.masks_in(l, r);
+                open = last.classes_left(
+                    placed_ceiled, placed_unit, open, l, r, m_.bonus_extra, [&](usize k, u64 key) {
+                        if (!beneath(decks, static_cast<u32>(key))) return false;
+                        if constexpr (CHECK_BOUNDS)
+                            check_class_cut(u64{1} << k, l, r, static_cast<u32>(key));
+                        return true;
+                    });
                 for (u64 left = open; left != 0; left &= left - 1) {
                     const usize k = static_cast<usize>(std::countr_zero(left));
                     if (beneath(decks, mask_bound(k, l, r))) open &= ~(u64{1} << k);
                 }
                 if (open == 0) return;
             }
-            if (r - l > 4) {
+            if (r - l > 16) {
                 const usize mid = l + (r - l) / 2;
                 self(self, l, mid, open, false);
                 self(self, mid, r, open, false);

@@ -417,6 +417,11 @@ class DfsNode {
     // at positions `from` to `to`, makes a deck the evaluator rejects.
     void check_below_score_up(usize from, usize to);
 
+    // Debug builds: every deck of the placed cards and a last card of a
+    // class of the bit set `classes` at positions `from` to `to` has a key
+    // whose live score is at most `bound`.
+    void check_class_cut(u64 classes, usize from, usize to, u32 bound);
+
     // Debug builds: a last card below the power floor, at positions `from`
     // to `to`, makes a deck that cannot beat the worst kept key.
     void check_below_floor(usize from, usize to, [[maybe_unused]] u64 worst);
@@ -550,13 +555,12 @@ class DfsNode {
     // lower bound the placed cards' skill values at their ceilings and the
     // range's largest value (`placed_unit` as `tiers_open` takes it).
     PartialSums range_stand_in(usize l, usize r, std::optional<u64> placed_unit);
-    // Under runs with two free slots, the blocks of a run of equal bonus
-    // from `l` to `r` some of whose cards may take a tier: halves none of
-    // whose cards can, with the last card from the positions of its
-    // window's bonus, are left out (`first_range_`). Appended in ascending
-    // order to `out`.
-    // Each block with the tiers some of its decks may land on (see
-    // `tiers_open`'s `open_tiers`), asked within `tier_mask_`.
+    // Under runs with two or three free slots, the cards of one bonus total
+    // at positions `l` to `r` as a block, appended to `out` where some of
+    // them may take a tier, with the later cards from the positions of
+    // their windows' bonus (`first_range_`), and with the tiers some of
+    // its decks may land on (see `tiers_open`'s `open_tiers`), asked
+    // within `tier_mask_`.
     struct Block {
         usize begin = 0;
         usize end = 0;
@@ -572,13 +576,14 @@ class DfsNode {
                      std::vector<Block>& blocks, usize& block);
     // Children of a block turned away in a row before its later cards are
     // asked again as a block (`reask_block`): `REASK_AFTER` where the test
-    // costs about what one child's does. With three free slots in a World
+    // costs about what a few children's do. With three free slots in a World
     // Bloom event it also asks the pair bound of the two cards after the
-    // block's card (`block_pairs_open`), for each of its halves: about four
-    // children's tests, so four times as many children are met first.
-    static constexpr usize REASK_AFTER = 4;
+    // block's card (`block_pairs_open`), for each of its halves: there more
+    // children are met first.
+    static constexpr usize REASK_AFTER = 6;
+    static constexpr usize REASK_AFTER_WORLD_BLOOM_PAIRS = 16;
     usize reask_block_after() const {
-        return k_ == 3 && state_.world_bloom_pair ? 4 * REASK_AFTER : REASK_AFTER;
+        return k_ == 3 && state_.world_bloom_pair ? REASK_AFTER_WORLD_BLOOM_PAIRS : REASK_AFTER;
     }
 
     // `LastCardBound::placed_unit_power` of a child of `card` whose sums

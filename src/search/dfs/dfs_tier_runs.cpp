@@ -51,20 +51,9 @@ void DfsNode::pair_blocks(usize l, usize r, u64 extra, std::optional<u64> placed
     first_range_.reset();
     if (!open) return;
     tiers &= tier_mask_;
-    // With three free slots a run is asked once: its halves, asked again,
-    // cost more than the children they spare. With two, halves of more
-    // than sixteen cards: smaller ones, most of which pass again, cost
-    // about what their children's own tests do.
-    if (k_ == 2 && r - l > 16) {
-        // Its halves' decks are some of its own.
-        const usize mid = l + (r - l) / 2;
-        const u64 outer = tier_mask_;
-        tier_mask_ = tiers;
-        pair_blocks(l, mid, extra, placed_unit, out);
-        pair_blocks(mid, r, extra, placed_unit, out);
-        tier_mask_ = outer;
-        return;
-    }
+    // A run is asked once: its halves, asked again, mostly pass again and
+    // cost more than the children they spare; a block whose children keep
+    // being turned away is asked again from there on (`reask_block`).
     out.push_back({l, r, tiers});
 }
 

@@ -694,11 +694,13 @@ TEST(TieredSearch, FreeCardsBoundedByTheirCeilingInPoolsOfFewUnits) {
 
 // Every tier of a marathon over copies of `templates` under card ids of
 // twelve characters, each of one of `masks`, with few bonus levels so that
-// tiers fill and their last cards come in long runs of one bonus.
+// tiers fill and their last cards come in long runs of one bonus. With
+// `long_runs`, more cards, two in three of no bonus: runs of one bonus
+// longer than sixteen cards.
 void expect_tiers_over_copies(std::mt19937& rng, const std::vector<TestCard>& templates,
-                              std::span<const u8> masks, int round) {
+                              std::span<const u8> masks, int round, bool long_runs = false) {
     std::vector<TestCard> cards;
-    for (u16 i = 0; i < 17 + rng() % 4; ++i) {
+    for (u16 i = 0; i < (long_runs ? 27 : 17) + rng() % 4; ++i) {
         TestCard c = templates[rng() % templates.size()];
         c.card_id = static_cast<u16>(200 + i);
         c.character = static_cast<u8>(1 + i % 12);
@@ -708,7 +710,7 @@ void expect_tiers_over_copies(std::mt19937& rng, const std::vector<TestCard>& te
     give_attributes(rng, cards);
     SearchContext context = random_marathon_tier_context(rng, cards);
     for (TestCard& c : cards)
-        c.base_x10 = static_cast<u16>(50 * (rng() % 3));
+        c.base_x10 = static_cast<u16>(long_runs ? (rng() % 3 == 0 ? 50 : 0) : 50 * (rng() % 3));
     list_by_bonus(cards);
     const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
     context.live_type = lives[round % 3];
@@ -729,6 +731,22 @@ TEST(TieredSearch, LastCardsOfSeveralUnitMasksEqualBruteForce) {
         for (u16 i = 0; i < 5; ++i)
             templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
         expect_tiers_over_copies(rng, templates, masks, round);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The same over runs of one bonus of more than sixteen cards, whose last
+// cards are asked by halves: each half is bounded by the values of the
+// masks its range left open alone, and a mask whose values another mask
+// turned away holds (copies of one template) is turned away with it.
+TEST(TieredSearch, LongRunsOfLastCardsOfSeveralUnitMasksEqualBruteForce) {
+    std::mt19937 rng(57);
+    const u8 masks[] = {0x01, 0x02, 0x04, 0x21, 0x22, 0x20};
+    for (int round = 0; round < 6; ++round) {
+        std::vector<TestCard> templates;
+        for (u16 i = 0; i < 4; ++i)
+            templates.push_back(test::every_skill_kind_card(rng, static_cast<u16>(100 + i), 9));
+        expect_tiers_over_copies(rng, templates, masks, round, true);
         if (::testing::Test::HasFailure()) return;
     }
 }
