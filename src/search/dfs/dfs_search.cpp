@@ -187,8 +187,17 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         if (score_up_cuts) state.score_up = &score_up.emplace(pool, context);
     }
     std::optional<WorldBloomPairBound> world_bloom_pair;
+    // The pair bound takes a child's two free cards, and the takers' nodes
+    // their last one, from the next position on, where the tables by
+    // position read the free cards of a node: so they are where the fixed
+    // slots' runs lead the pool and at most two of them, all placed before
+    // any node the bound asks (two placed cards and a block, or three).
+    // With more, a node of three or four placed cards still has a run to
+    // take its next card from, before positions the tables then read past.
+    const FixedSlotLayout& layout = state.bounds.fixed_layout;
+    const bool no_fixed = context.fixed_cards.empty() && context.fixed_characters.empty();
     if (state.tier_reach && context.world_bloom && context.dominance_pruning &&
-        context.fixed_cards.empty() && context.fixed_characters.empty())
+        (no_fixed || (layout.on() && layout.slots() <= 2)))
         state.world_bloom_pair = &world_bloom_pair.emplace(state.bounds);
     if (tiers) state.reachable = &reachable;
     std::optional<CompletionBonusReach> completion_reach;
