@@ -879,7 +879,7 @@ TEST(TieredSearch, WorldBloomFixedCharactersEqualBruteForce) {
                                   .base_classes = static_cast<u64>(2 + round % 2),
                                   .entry_step = static_cast<usize>(2 + round % 3),
                                   .limits = 2,
-                                  .fixed_runs = 2});
+                                  .fixed_runs = 3});
         if (::testing::Test::HasFailure()) return;
     }
 }
