@@ -187,8 +187,16 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         if (score_up_cuts) state.score_up = &score_up.emplace(pool, context);
     }
     std::optional<WorldBloomPairBound> world_bloom_pair;
+    // The pair bound takes a child's two free cards from its next position
+    // on, and its takers' nodes their last one: where the fixed slots' runs
+    // lead the pool, at most three of them, a child of three placed cards
+    // holds them all, so its free cards lie past the runs, where the tables
+    // by position read them too. With more, the child's next card, or a
+    // taker's node's last one, may come from a run the tables read past.
+    const FixedSlotLayout& layout = state.bounds.fixed_layout;
+    const bool no_fixed = context.fixed_cards.empty() && context.fixed_characters.empty();
     if (state.tier_reach && context.world_bloom && context.dominance_pruning &&
-        context.fixed_cards.empty() && context.fixed_characters.empty())
+        (no_fixed || (layout.on() && layout.slots() <= 3)))
         state.world_bloom_pair = &world_bloom_pair.emplace(state.bounds);
     if (tiers) state.reachable = &reachable;
     std::optional<CompletionBonusReach> completion_reach;

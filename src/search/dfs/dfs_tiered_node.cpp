@@ -72,9 +72,12 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     // So for a block's stand-in with two cards after it in World Bloom:
     // the completions whose block card and later cards take none have
     // exact windows, and the others are asked by their takers' nodes of
-    // two free cards.
+    // two free cards. Not for a block of a fixed slot's run: a taker past
+    // the runs, placed third, leaves a free card in that run, which its
+    // node's tables read past.
     const bool three = bonus_only && first_range_ && free == 2 && wide.exact_count == 0 &&
-                       state_.world_bloom_pair && bit_count(used) == 2;
+                       state_.world_bloom_pair && bit_count(used) == 2 &&
+                       m_.fixed_layout.slots() <= 2;
     const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.

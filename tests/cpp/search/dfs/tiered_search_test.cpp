@@ -789,6 +789,7 @@ struct WorldBloomRound {
     u64 least_count = 1;             // counted entries: up to two more
     u64 limits = 3;                  // limits 1 to this
     usize third_round_last = 3;      // `expect_every_tier`'s last argument every third round
+    usize fixed_runs = 0;            // fixed characters (now and then a fixed card): 1 to this
 };
 
 void expect_world_bloom_round(std::mt19937& rng, int round, const WorldBloomRound& w) {
@@ -820,6 +821,7 @@ void expect_world_bloom_round(std::mt19937& rng, int round, const WorldBloomRoun
     general.count = static_cast<u8>(w.least_count + rng() % 3);
     sort_best_first(general);
     list_by_bonus(cards);
+    if (w.fixed_runs != 0) test::add_fixed_runs(rng, cards, context, 1 + rng() % w.fixed_runs);
     const LiveType lives[] = {LiveType::SOLO, LiveType::MULTI, LiveType::CHEERFUL};
     context.live_type = lives[round % 3];
     const CardPool pool = test::make_pool(cards, context);
@@ -879,6 +881,23 @@ TEST(TieredSearch, WorldBloomLongBlocksAskedAgainEqualBruteForce) {
                                   .entry_step = 5,
                                   .limits = 1,
                                   .third_round_last = 1});
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
+// The same with fixed characters, whose runs lead the pool before the cards
+// listed by bonus: their cards are in every deck, so a node of three placed
+// cards holds them and its two free cards come from after the runs, where
+// the pairs of runs and attributes bound them as without a fixed slot.
+TEST(TieredSearch, WorldBloomFixedCharactersEqualBruteForce) {
+    std::mt19937 rng(19);
+    for (int round = 0; round < 24; ++round) {
+        expect_world_bloom_round(rng, round,
+                                 {.cards = 18,
+                                  .base_classes = static_cast<u64>(2 + round % 2),
+                                  .entry_step = static_cast<usize>(2 + round % 3),
+                                  .limits = 2,
+                                  .fixed_runs = 3});
         if (::testing::Test::HasFailure()) return;
     }
 }
