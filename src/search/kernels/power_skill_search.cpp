@@ -113,6 +113,12 @@ class Walk {
             for (const u32 i : plan.free_options)
                 free_ceilings.push_back(ceilings_->of(list[i]));
             free_ceilings_.emplace(free_ceilings);
+            for (usize k = 0; k < plan.fixed; ++k) {
+                std::vector<u8> fixed_ceilings;
+                for (const u32 i : plan.fixed_options[k])
+                    fixed_ceilings.push_back(ceilings_->of(list[i]));
+                fixed_ceilings_[k].emplace(fixed_ceilings);
+            }
             std::vector<u16> free_cards;
             for (const u32 i : plan.free_options)
                 free_cards.push_back(list[i]);
@@ -192,8 +198,10 @@ class Walk {
     std::vector<u8> free_leaders_;
     std::optional<SkillCeilings> ceilings_;
     std::optional<PlanValues> skill_;
-    // Jumps over the free positions by their cards' ceilings.
+    // Jumps over the free positions by their cards' ceilings, and over each
+    // fixed slot's options.
     std::optional<NextAtLeast> free_ceilings_;
+    std::array<std::optional<NextAtLeast>, 5> fixed_ceilings_;
     // The free positions by their cards' unit masks, a reference skill's
     // apart from the rest, ascending, with their cards' ceilings.
     struct LastGroup {
@@ -431,6 +439,35 @@ class Walk {
         return to;
     }
 
+    // The first option from index k on of fixed slot `depth` whose card the
+    // skill bound can let through, read with the card at its ceiling in any
+    // deck: the child's own bound reads it and the placed cards at most at
+    // that (a placed card reads no more with fewer slots open), and the
+    // bound grows with the card's ceiling, so each option leapt over would
+    // be cut once entered.
+    usize first_fixed_reach(const Placed& p, usize depth, usize k) {
+        const std::vector<u32>& options = plan_.fixed_options[depth];
+        if (!fixed_ceilings_[depth] || k >= options.size()) return k;
+        const auto reaches = [&](u64 ceiling) {
+            return !skill_cuts(skill_bound(with_ceiling(p, ceiling), 0));
+        };
+        if (reaches(ceilings_->of(list_[options[k]]))) return k;
+        const usize to = fixed_ceilings_[depth]->first_reaching(k, reaches);
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+        for (usize m = k; m < to; ++m) {
+            const u32 i = options[m];
+            if (used_[i] || !admissible(depth, list_[i])) continue;
+            const u16 kept = deck_[depth];
+            deck_[depth] = list_[i];
+            Placed child = placed_part(depth + 1);
+            child.drop = p.drop;
+            VDZ_ASSERT(skill_cuts(skill_bound(child, 0)));
+            deck_[depth] = kept;
+        }
+#endif
+        return to;
+    }
+
     // The bounds of every deck holding the placed cards whose free slots
     // take positions `free_from` and later of the free list; `strong` adds
     // what the score-up lower bound asks of the free cards' power.
@@ -608,7 +645,10 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     if (depth == 5) return leaf();
     // 2. A fixed slot tries each card of its card id or character.
     if (depth < plan_.fixed) {
-        for (const u32 i : plan_.fixed_options[depth]) {
+        const std::vector<u32>& fixed = plan_.fixed_options[depth];
+        for (usize k = first_fixed_reach(placed, depth, 0); k < fixed.size();
+             k = first_fixed_reach(placed, depth, k + 1)) {
+            const u32 i = fixed[k];
             if (used_[i] || !admissible(depth, list_[i])) continue;
             enter(depth, i, 0, placed.drop);
             if (stop_) return;
