@@ -650,6 +650,9 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
              k = first_fixed_reach(placed, depth, k + 1)) {
             const u32 i = fixed[k];
             if (used_[i] || !admissible(depth, list_[i])) continue;
+            // The parent's reading of the card, as for a free slot: the
+            // child's bounds are at most it, and it costs no placed ceilings.
+            if (cannot_enter(bound(widened(placed, list_[i]), 0, false))) continue;
             enter(depth, i, 0, placed.drop);
             if (stop_) return;
         }
