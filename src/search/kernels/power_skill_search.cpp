@@ -118,6 +118,13 @@ class Walk {
                 for (const u32 i : plan.fixed_options[k])
                     fixed_ceilings.push_back(ceilings_->of(list[i]));
                 fixed_ceilings_[k].emplace(fixed_ceilings);
+                // From each option on, the least power of the rest in any deck.
+                std::vector<u64>& least = fixed_least_power_[k];
+                least.assign(plan.fixed_options[k].size() + 1, ~u64{0});
+                for (usize m = least.size() - 1; m-- > 0;)
+                    least[m] = std::min<u64>(least[m + 1],
+                                             shape_power_bound(pool, list[plan.fixed_options[k][m]],
+                                                               DeckShapeLeft{}, true));
             }
             std::vector<u16> free_cards;
             for (const u32 i : plan.free_options)
@@ -202,6 +209,7 @@ class Walk {
     // fixed slot's options.
     std::optional<NextAtLeast> free_ceilings_;
     std::array<std::optional<NextAtLeast>, 5> fixed_ceilings_;
+    std::array<std::vector<u64>, 5> fixed_least_power_;  // see `first_fixed_reach`
     // The free positions by their cards' unit masks, a reference skill's
     // apart from the rest, ascending, with their cards' ceilings.
     struct LastGroup {
@@ -440,16 +448,24 @@ class Walk {
     }
 
     // The first option from index k on of fixed slot `depth` whose card the
-    // skill bound can let through, read with the card at its ceiling in any
+    // node's bound can let through, read with the card at its ceiling in any
     // deck: the child's own bound reads it and the placed cards at most at
     // that (a placed card reads no more with fewer slots open), and the
     // bound grows with the card's ceiling, so each option leapt over would
-    // be cut once entered.
+    // be cut once entered. Where power is minimised the test is the whole
+    // bound with the card at the least power any option from k on plays in
+    // any deck, and the parent's shape, which the child's only narrows: a
+    // larger ceiling only lowers what the lower bound asks of the free
+    // cards (see `first_skill_reach`).
     usize first_fixed_reach(const Placed& p, usize depth, usize k) {
         const std::vector<u32>& options = plan_.fixed_options[depth];
         if (!fixed_ceilings_[depth] || k >= options.size()) return k;
+        const u64 least_power = minimised_ ? fixed_least_power_[depth][k] : 0;
         const auto reaches = [&](u64 ceiling) {
-            return !skill_cuts(skill_bound(with_ceiling(p, ceiling), 0));
+            Placed next = with_ceiling(p, ceiling);
+            if (!minimised_) return !skill_cuts(skill_bound(next, 0));
+            next.power += least_power;
+            return !cannot_enter(bound(next, 0));
         };
         if (reaches(ceilings_->of(list_[options[k]]))) return k;
         const usize to = fixed_ceilings_[depth]->first_reaching(k, reaches);
@@ -461,7 +477,8 @@ class Walk {
             deck_[depth] = list_[i];
             Placed child = placed_part(depth + 1);
             child.drop = p.drop;
-            VDZ_ASSERT(skill_cuts(skill_bound(child, 0)));
+            VDZ_ASSERT(minimised_ ? cannot_enter(bound(child, 0))
+                                  : skill_cuts(skill_bound(child, 0)));
             deck_[depth] = kept;
         }
 #endif
