@@ -113,6 +113,19 @@ class Walk {
             for (const u32 i : plan.free_options)
                 free_ceilings.push_back(ceilings_->of(list[i]));
             free_ceilings_.emplace(free_ceilings);
+            for (usize k = 0; k < plan.fixed; ++k) {
+                std::vector<u8> fixed_ceilings;
+                for (const u32 i : plan.fixed_options[k])
+                    fixed_ceilings.push_back(ceilings_->of(list[i]));
+                fixed_ceilings_[k].emplace(fixed_ceilings);
+                // From each option on, the least power of the rest in any deck.
+                std::vector<u64>& least = fixed_least_power_[k];
+                least.assign(plan.fixed_options[k].size() + 1, ~u64{0});
+                for (usize m = least.size() - 1; m-- > 0;)
+                    least[m] = std::min<u64>(least[m + 1],
+                                             shape_power_bound(pool, list[plan.fixed_options[k][m]],
+                                                               DeckShapeLeft{}, true));
+            }
             std::vector<u16> free_cards;
             for (const u32 i : plan.free_options)
                 free_cards.push_back(list[i]);
@@ -192,8 +205,11 @@ class Walk {
     std::vector<u8> free_leaders_;
     std::optional<SkillCeilings> ceilings_;
     std::optional<PlanValues> skill_;
-    // Jumps over the free positions by their cards' ceilings.
+    // Jumps over the free positions by their cards' ceilings, and over each
+    // fixed slot's options.
     std::optional<NextAtLeast> free_ceilings_;
+    std::array<std::optional<NextAtLeast>, 5> fixed_ceilings_;
+    std::array<std::vector<u64>, 5> fixed_least_power_;  // see `first_fixed_reach`
     // The free positions by their cards' unit masks, a reference skill's
     // apart from the rest, ascending, with their cards' ceilings.
     struct LastGroup {
@@ -431,6 +447,44 @@ class Walk {
         return to;
     }
 
+    // The first option from index k on of fixed slot `depth` whose card the
+    // node's bound can let through, read with the card at its ceiling in any
+    // deck: the child's own bound reads it and the placed cards at most at
+    // that (a placed card reads no more with fewer slots open), and the
+    // bound grows with the card's ceiling, so each option leapt over would
+    // be cut once entered. Where power is minimised the test is the whole
+    // bound with the card at the least power any option from k on plays in
+    // any deck, and the parent's shape, which the child's only narrows: a
+    // larger ceiling only lowers what the lower bound asks of the free
+    // cards (see `first_skill_reach`).
+    usize first_fixed_reach(const Placed& p, usize depth, usize k) {
+        const std::vector<u32>& options = plan_.fixed_options[depth];
+        if (!fixed_ceilings_[depth] || k >= options.size()) return k;
+        const u64 least_power = minimised_ ? fixed_least_power_[depth][k] : 0;
+        const auto reaches = [&](u64 ceiling) {
+            Placed next = with_ceiling(p, ceiling);
+            if (!minimised_) return !skill_cuts(skill_bound(next, 0));
+            next.power += least_power;
+            return !cannot_enter(bound(next, 0));
+        };
+        if (reaches(ceilings_->of(list_[options[k]]))) return k;
+        const usize to = fixed_ceilings_[depth]->first_reaching(k, reaches);
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+        for (usize m = k; m < to; ++m) {
+            const u32 i = options[m];
+            if (used_[i] || !admissible(depth, list_[i])) continue;
+            const u16 kept = deck_[depth];
+            deck_[depth] = list_[i];
+            Placed child = placed_part(depth + 1);
+            child.drop = p.drop;
+            VDZ_ASSERT(minimised_ ? cannot_enter(bound(child, 0))
+                                  : skill_cuts(skill_bound(child, 0)));
+            deck_[depth] = kept;
+        }
+#endif
+        return to;
+    }
+
     // The bounds of every deck holding the placed cards whose free slots
     // take positions `free_from` and later of the free list; `strong` adds
     // what the score-up lower bound asks of the free cards' power.
@@ -608,8 +662,14 @@ void Walk::visit(usize depth, usize free_from, const Placed& placed) {
     if (depth == 5) return leaf();
     // 2. A fixed slot tries each card of its card id or character.
     if (depth < plan_.fixed) {
-        for (const u32 i : plan_.fixed_options[depth]) {
+        const std::vector<u32>& fixed = plan_.fixed_options[depth];
+        for (usize k = first_fixed_reach(placed, depth, 0); k < fixed.size();
+             k = first_fixed_reach(placed, depth, k + 1)) {
+            const u32 i = fixed[k];
             if (used_[i] || !admissible(depth, list_[i])) continue;
+            // The parent's reading of the card, as for a free slot: the
+            // child's bounds are at most it, and it costs no placed ceilings.
+            if (cannot_enter(bound(widened(placed, list_[i]), 0, false))) continue;
             enter(depth, i, 0, placed.drop);
             if (stop_) return;
         }

@@ -292,6 +292,46 @@ TEST(PowerSkillOracle, TheLastCardsUnitsFixWhatThePlacedSkillsResolveTo) {
     }
 }
 
+TEST(PowerSkillOracle, FixedCharacterSlotsOfManyCardsEach) {
+    // Three to five fixed characters, each with several copies of a few
+    // templates whose power grows with their skill, and at times a fixed
+    // card: the fixed slots leap over their cards by ceiling and, where
+    // power is minimised, by the least power still to come, so a leap one
+    // option too far drops a deck, and copies make many ties.
+    std::mt19937 rng(61);
+    for (int round = 0; round < 60; ++round) {
+        SearchContext context;
+        context.target = round % 4 == 3 ? Target::SKILL : Target::POWER;
+        context.minimize = context.target == Target::POWER && round % 4 != 2;
+        context.live_type = LiveType::MULTI;
+        context.dominance_pruning = true;
+        context.best_skill_as_leader = round % 2 == 0;
+        const u8 characters = 6;
+        std::vector<TestCard> templates;
+        for (usize t = 0; t < 3 + rng() % 3; ++t) {
+            TestCard c = test::every_skill_kind_card(rng, 1, characters);
+            for (u32& v : c.unit_values)
+                v += 60u * c.skill_value;
+            c.power = *std::max_element(c.unit_values.begin(), c.unit_values.end());
+            templates.push_back(c);
+        }
+        std::vector<TestCard> cards;
+        u16 id = 90;
+        for (u8 character = 1; character <= characters; ++character)
+            for (usize k = 0; k < 2 + rng() % 3; ++k) {
+                TestCard c = templates[rng() % templates.size()];
+                c.card_id = id--;
+                c.character = character;
+                cards.push_back(c);
+            }
+        const bool fixed_card = rng() % 3 == 0;
+        if (fixed_card) context.fixed_cards.push_back(cards.back().card_id);
+        for (u8 character = 1; character <= 3 + rng() % (fixed_card ? 2 : 3); ++character)
+            context.fixed_characters.push_back(character);
+        expect_lower_bounds_at_quantiles(test::make_pool(cards, context), context, 3, round);
+    }
+}
+
 TEST(PowerSkillOracle, TheSearchEntryListsTheSameKeys) {
     // Through the search entry, which takes the power fast path where it
     // applies: the keys are the enumeration's either way.
