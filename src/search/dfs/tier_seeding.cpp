@@ -171,15 +171,17 @@ SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const S
     // The challenge lives' walk and the final chapter's leaders start from
     // their own; seeds given by the caller shape their one search.
     if (!tiers || context.final_chapter || !context.dominance_pruning || !seeds.empty() ||
-        !seeding_pays(pool, context, seeding) || listed(*tiers, limit) < seeding.min_listed) {
+        !seeding_pays(pool, context, seeding)) {
         TierStart start;
         start.bonus_reach_after = seeding.trial_steps;
         return run_dfs(pool, context, suffix, limit, deadline, std::move(seeds), tiers, ~u64{0},
                        start);
     }
     // 1. Trial.
-    SearchRun trial = run_dfs(pool, context, suffix, limit, deadline, {}, tiers,
-                              seeding.trial_steps, TierStart{});
+    const u64 trial_steps = listed(*tiers, limit) < seeding.min_listed ? seeding.short_trial_steps
+                                                                       : seeding.trial_steps;
+    SearchRun trial =
+        run_dfs(pool, context, suffix, limit, deadline, {}, tiers, trial_steps, TierStart{});
     if (!trial.gave_up) return trial;
     // 2. The search again, its trial's decks among the known ones.
     SearchRun run = floored_dfs(pool, context, suffix, limit, deadline, *tiers, ~u64{0},

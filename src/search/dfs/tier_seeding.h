@@ -27,10 +27,14 @@ struct TierSeeding {
     usize min_pool = 60;
     // Of every character's cards, one in this many (rounded up) is kept.
     usize kept_part = 4;
-    // The fewest decks, the tiers asked times `limit`, a seeded search
-    // lists. Short lists fill at once and then cut as floors would, so
-    // there the seeding only costs.
+    // Below this many decks, the tiers asked times `limit`, the lists are
+    // short: they mostly fill at once and then cut as floors would, so
+    // there the seeding only costs, unless the search runs long anyway.
     u64 min_listed = 100;
+    // The trial's steps where the lists are short. Thirty tiers of three
+    // decks, each of an exact bonus, fill slowly: such a search can walk
+    // millions of steps that floors would spare it.
+    u64 short_trial_steps = 131'072;
 };
 
 // Floors under the tiers of which `decks` (real decks of the pool, with

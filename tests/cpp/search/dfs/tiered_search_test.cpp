@@ -256,11 +256,13 @@ TEST(TieredSearch, SeededSearchKeepsTheUnseededDecks) {
                                               : random_marathon_tier_context(rng, cards);
         const CardPool pool = test::make_pool(cards, context);
         const u64 limit = 1 + rng() % 4;
+        // Half the rounds take their lists as short, whose trial is its own.
         const TierSeeding seeding{.trial_steps = 1 + rng() % 256,
                                   .seeding_steps = round % 3 ? 1 + rng() % 512 : ~u64{0},
                                   .min_pool = 6,
                                   .kept_part = 2 + rng() % 2,
-                                  .min_listed = 0};
+                                  .min_listed = round % 8 < 4 ? u64{0} : ~u64{0},
+                                  .short_trial_steps = 1 + rng() % 256};
         std::vector<i32> tiers;
         for (const DeckEntry& d : test::all_decks_ranked(pool, context))
             tiers.push_back(static_cast<i32>((d.score >> 32) / 2));
