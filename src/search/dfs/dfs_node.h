@@ -165,11 +165,8 @@ class DfsNode {
         double attr_bonus = -1.0;
         usize later_from = SIZE_MAX;
         u32 later = 0;
-        // With one free card, the four placed cards, and their placed
-        // cards per unit mask of the last card, formed on first use;
-        // none where not known.
+        // With one free card, the four placed cards where known.
         const DeckSlots* deck = nullptr;
-        std::optional<LastCardBound::PlacedByMask>* by_mask = nullptr;
     };
 
     // Whether no deck of the placed cards of `sums` and a last card from

@@ -79,11 +79,7 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
                        state_.world_bloom_pair && bit_count(used) == 2 &&
                        m_.fixed_layout.slots() <= 2;
     WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
-    std::optional<LastCardBound::PlacedByMask> by_mask;
-    if (free == 1 && !bonus_only && deck) {
-        plain.deck = deck;
-        plain.by_mask = &by_mask;
-    }
+    if (free == 1 && !bonus_only) plain.deck = deck;
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
     TierAsk ask{plain,

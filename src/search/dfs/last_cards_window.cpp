@@ -27,7 +27,7 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     // whole window's range bounds it too, and a window none of whose masks
     // is left open takes no deck. Many a node of four cards that would be
     // formed only to close all its masks at once is so never formed.
-    if (!ask.deck || !ask.by_mask || last.mask_count() == 0) return false;
+    if (!ask.deck || last.mask_count() == 0) return false;
     const auto cut = [&](usize k, u64 key) {
         if (!beneath(decks, static_cast<u32>(key))) return false;
         if constexpr (CHECK_BOUNDS) check_mask_cut(*ask.deck, used, k, from, to, key);
@@ -37,8 +37,8 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
                                  m_.bonus_extra, cut);
     for (u64 left = open; left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
-        if (!*ask.by_mask) ask.by_mask->emplace(last, sums, *ask.deck);
-        if (cut(k, last.mask_bound((*ask.by_mask)->of(k), k, from, to, m_.bonus_extra)))
+        if (cut(k,
+                last.mask_bound(last.mask_placed(sums, *ask.deck, k), k, from, to, m_.bonus_extra)))
             open &= ~(u64{1} << k);
         else
             return false;
