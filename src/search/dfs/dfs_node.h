@@ -426,8 +426,8 @@ class DfsNode {
     void check_class_cut(u64 classes, usize from, usize to, u32 bound);
     // The same of the four placed cards `placed` (characters `used`) and a
     // last card of unit mask `mask`, where the node holds fewer.
-    void check_mask_cut(const DeckSlots& placed, u32 used, usize mask, usize from, usize to,
-                        u64 bound) const;
+    void check_mask_cut(const DfsTopDecks& decks, const DeckSlots& placed, u32 used, usize mask,
+                        usize from, usize to, u64 bound) const;
 
     // Debug builds: a last card below the power floor, at positions `from`
     // to `to`, makes a deck that cannot beat the worst kept key.

@@ -2,11 +2,13 @@
 // completes can enter a full tier: in a pool of few characters the range
 // mostly holds cards of characters already placed, which its bound leaves
 // out.
+#include <algorithm>
 #include <bit>
 
 #include "common/check.h"
 #include "search/dfs/dfs_node.h"
 #include "search/evaluation/deck_evaluator.h"
+#include "search/evaluation/deck_key.h"
 
 namespace vdz {
 
@@ -30,7 +32,7 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     if (!ask.deck || last.mask_count() == 0) return false;
     const auto cut = [&](usize k, u64 key) {
         if (!beneath(decks, static_cast<u32>(key))) return false;
-        if constexpr (CHECK_BOUNDS) check_mask_cut(*ask.deck, used, k, from, to, key);
+        if constexpr (CHECK_BOUNDS) check_mask_cut(decks, *ask.deck, used, k, from, to, key);
         return true;
     };
     u64 open = last.classes_left(sums, placed_unit, classes & last.masks_in(from, to), from, to,
@@ -46,14 +48,23 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     return open == 0;
 }
 
-void DfsNode::check_mask_cut(const DeckSlots& placed, u32 used, usize mask, usize from, usize to,
-                             [[maybe_unused]] u64 bound) const {
+void DfsNode::check_mask_cut(const DfsTopDecks& decks, const DeckSlots& placed, u32 used,
+                             usize mask, usize from, usize to, [[maybe_unused]] u64 bound) const {
     DeckSlots deck = placed;
     for (usize i = from; i < to; ++i) {
         const u16 card = static_cast<u16>(i);
         if (state_.last_card->mask_of(card) != mask) continue;
         if (context_.dominance_pruning && ((used >> pool_.character_id(card)) & 1)) continue;
+        // A card placed already (the leader among them) makes no deck.
+        if (std::any_of(placed.begin(), placed.begin() + 4,
+                        [&](u16 p) { return pool_.card_id(p) == pool_.card_id(card); }))
+            continue;
         deck[4] = card;
+        // Only the decks that land on the tier asked.
+        const usize tier =
+            state_.store.tier_at(half_percent_steps(deck_event_bonus(pool_, context_, deck)));
+        if (tier == state_.store.tiers.size() || &state_.store.tiers[tier].decks != &decks)
+            continue;
         [[maybe_unused]] const auto key = evaluate_deck_key(pool_, context_, deck);
         VDZ_ASSERT(!key || static_cast<u32>(*key) <= static_cast<u32>(bound));
     }
