@@ -23,11 +23,12 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
                                                            m_.bonus_extra, classes))))
         return true;
     // Where the four placed cards are known, each unit mask of the range's
-    // last cards by itself, as the node of those cards asks its tier's runs
-    // (`expand_last_by_tiers`): a deck whose last card is of mask k lies
-    // under mask k's bound over any range that holds that card, so the
-    // whole window's range bounds it too, and a window none of whose masks
-    // is left open takes no deck. Many a node of four cards that would be
+    // last cards by itself, with the same bounds and placed cards as the
+    // node of those cards asks of its tier's runs (`expand_last_by_tiers`):
+    // a deck of the tier whose last card is of mask k lies under mask k's
+    // bound over any range that holds that card, so the window's whole
+    // range bounds it too, and a window none of whose masks is left open
+    // gives the tier no deck. Many a node of four cards that would be
     // formed only to close all its masks at once is so never formed.
     if (!ask.deck || last.mask_count() == 0) return false;
     const auto cut = [&](usize k, u64 key) {
