@@ -165,13 +165,16 @@ class DfsNode {
         double attr_bonus = -1.0;
         usize later_from = SIZE_MAX;
         u32 later = 0;
+        // With one free card, the four placed cards where known.
+        const DeckSlots* deck = nullptr;
     };
 
     // Whether no deck of the placed cards of `sums` and a last card from
     // positions `from`..`to` (not empty) can enter the full tier `decks`
-    // (`last_cards_window.cpp`).
+    // (`last_cards_window.cpp`); `ask` gives the placed cards themselves,
+    // where known.
     bool last_cards_beneath(const DfsTopDecks& decks, const PartialSums& sums, u64 placed_unit,
-                            usize from, usize to, u32 used) const;
+                            usize from, usize to, u32 used, const WindowAsk& ask) const;
 
     // With two free cards, the classes of the first free card some
     // completion of which under `bound` may enter a tier
@@ -421,6 +424,10 @@ class DfsNode {
     // class of the bit set `classes` at positions `from` to `to` has a key
     // whose live score is at most `bound`.
     void check_class_cut(u64 classes, usize from, usize to, u32 bound);
+    // The same of the four placed cards `placed` (characters `used`) and a
+    // last card of unit mask `mask`, where the node holds fewer.
+    void check_mask_cut(const DfsTopDecks& decks, const DeckSlots& placed, u32 used, usize mask,
+                        usize from, usize to, u64 bound) const;
 
     // Debug builds: a last card below the power floor, at positions `from`
     // to `to`, makes a deck that cannot beat the worst kept key.

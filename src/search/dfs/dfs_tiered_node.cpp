@@ -78,7 +78,8 @@ bool DfsNode::tiers_open(u64 bound, const PartialSums& sums, usize depth, usize 
     const bool three = bonus_only && first_range_ && free == 2 && wide.exact_count == 0 &&
                        state_.world_bloom_pair && bit_count(used) == 2 &&
                        m_.fixed_layout.slots() <= 2;
-    const WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
+    WindowAsk plain{&sums, row, free, bonus_only, placed_unit, used};
+    if (free == 1 && !bonus_only) plain.deck = deck;
     // A tier's widest window ends at five times its key plus a slack the
     // extras fix: the wide extras' window holds the kept extras' too.
     TierAsk ask{plain,
@@ -327,7 +328,7 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             // A last card, one card per character, is of a character not
             // placed: its range is bounded by its cards' classes, even where
             // it runs to the pool's end.
-            if (last_cards_beneath(decks, sums, *placed_unit, from, to, used)) return false;
+            if (last_cards_beneath(decks, sums, *placed_unit, from, to, used, ask)) return false;
         } else if (ends_before) {
             // The cards after the next one each add at most half of what
             // the window leaves (`TierReach::rest_from`).
