@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <span>
 
 #include "common/types.h"
 #include "pool/card_pool.h"
@@ -19,15 +20,35 @@ struct DeckShapeLeft {
 
     u8 units = 0x3F;  // units every placed card counts for
     u8 attr = ANY_ATTR;
+    // What every deck of the cards searched shares whatever it holds: the
+    // units each of them counts for, and their one attribute if they have
+    // one. A pool of one unit cannot make a deck that misses its sharing,
+    // so a least power that assumed one would never cut.
+    u8 sure_units = 0;
+    bool sure_attr = false;
+
+    // The shape before any card is placed, for decks of `cards` only.
+    static DeckShapeLeft of_cards(const CardPool& pool, std::span<const u16> cards) {
+        DeckShapeLeft root;
+        if (cards.empty()) return root;
+        root.sure_units = 0x3F;
+        for (const u16 card : cards)
+            root.sure_units &= pool.unit_mask(card);
+        root.sure_attr = std::all_of(cards.begin(), cards.end(), [&](u16 card) {
+            return pool.attr(card) == pool.attr(cards[0]);
+        });
+        return root;
+    }
 
     DeckShapeLeft with(const CardPool& pool, u16 card) const {
-        DeckShapeLeft next;
+        DeckShapeLeft next = *this;
         next.units = static_cast<u8>(units & pool.unit_mask(card));
         const u8 a = pool.attr(card);
         next.attr = attr == ANY_ATTR ? a : attr == a ? attr : MIXED_ATTR;
         return next;
     }
-    // A small number per shape: below 512.
+    // A small number per shape: below 512. The sure sharing is left out:
+    // it is the same at every node of one search.
     u32 code() const { return (u32{attr} << 6) | (units & 0x3Fu); }
 };
 
@@ -44,9 +65,11 @@ inline u32 shape_power_bound(const CardPool& pool, u16 card, DeckShapeLeft left,
         const u32 u = static_cast<u32>(__builtin_ctz(units));
         const u32 first = 4 * ((high >> (16 + u)) & 1u);
         const bool unit_open = (left.units >> u) & 1u;
-        u32 value = pool.unit_value(card, first);
-        for (u32 shared = 0; shared <= (unit_open ? 1u : 0u); ++shared)
-            for (u32 same = 0; same <= (attr_open ? 1u : 0u); ++same) {
+        const u32 unit_sure = (left.sure_units >> u) & 1u;
+        const u32 attr_sure = left.sure_attr ? 1u : 0u;
+        u32 value = pool.unit_value(card, first + 2 * unit_sure + attr_sure);
+        for (u32 shared = unit_sure; shared <= (unit_open ? 1u : 0u); ++shared)
+            for (u32 same = attr_sure; same <= (attr_open ? 1u : 0u); ++same) {
                 const u32 v = pool.unit_value(card, first + 2 * shared + same);
                 value = least ? std::min(value, v) : std::max(value, v);
             }

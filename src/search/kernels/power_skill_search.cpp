@@ -102,7 +102,8 @@ class Walk {
           lower_x10_(least_admitted_x10(context)),
           need_x10_(minimised_ && !skill_key_ ? lower_x10_ : std::nullopt),
           first_leads_(first_slot_leads(context) && (!context.final_chapter || plan.leader_first)),
-          final_leader_(final_leader_character(pool, context)) {
+          final_leader_(final_leader_character(pool, context)),
+          root_shape_(DeckShapeLeft::of_cards(pool, list)) {
         if (skill_bounded_) {
             std::vector<u16> cards(list.begin(), list.end());
             ceilings_.emplace(pool, context, cards, repeats_characters(context));
@@ -122,9 +123,9 @@ class Walk {
                 std::vector<u64>& least = fixed_least_power_[k];
                 least.assign(plan.fixed_options[k].size() + 1, ~u64{0});
                 for (usize m = least.size() - 1; m-- > 0;)
-                    least[m] = std::min<u64>(least[m + 1],
-                                             shape_power_bound(pool, list[plan.fixed_options[k][m]],
-                                                               DeckShapeLeft{}, true));
+                    least[m] = std::min<u64>(
+                        least[m + 1],
+                        shape_power_bound(pool, list[plan.fixed_options[k][m]], root_shape_, true));
             }
             std::vector<u16> free_cards;
             for (const u32 i : plan.free_options)
@@ -197,6 +198,7 @@ class Walk {
     std::optional<u64> need_x10_;   // `lower_x10_` where power is minimised
     bool first_leads_;
     std::optional<u8> final_leader_;  // the final chapter's leader's character
+    DeckShapeLeft root_shape_;        // what every deck of the list shares
     // Where a final-chapter deck is led by its leader's character's card
     // but not always from slot 0, the skill bound's leader is the best
     // ceiling of such a card, placed or free: `free_leaders_[j]` is the
@@ -298,6 +300,7 @@ class Walk {
     Placed placed_part(usize count) {
         Placed p;
         p.count = count;
+        p.shape = root_shape_;
         for (usize s = 0; s < count; ++s)
             p.shape = p.shape.with(pool_, deck_[s]);
         if (!skill_key_) {

@@ -332,6 +332,42 @@ TEST(PowerSkillOracle, FixedCharacterSlotsOfManyCardsEach) {
     }
 }
 
+TEST(PowerSkillOracle, MinimisedPowerOverCardsOfOneUnitOrOneAttribute) {
+    // Every card counts for one unit (some for a second one too), and in
+    // some rounds all have one attribute: every deck shares them, and the
+    // least power a card can play in a deck is its shared variant. In other
+    // rounds one card breaks the sharing, which the bound must then allow.
+    std::mt19937 rng(73);
+    for (int round = 0; round < 80; ++round) {
+        SearchContext context;
+        context.target = Target::POWER;
+        context.minimize = true;
+        context.live_type = round % 2 ? LiveType::CHALLENGE : LiveType::MULTI;
+        context.dominance_pruning = context.live_type != LiveType::CHALLENGE;
+        context.best_skill_as_leader = round % 3 != 0;
+        if (round % 5 == 4) context.multi_live_score_up_lower_bound = 90.0 + rng() % 60;
+        std::vector<TestCard> cards;
+        const usize n = 8 + rng() % 9;
+        for (usize i = 0; i < n; ++i) {
+            TestCard c = test::every_skill_kind_card(rng, static_cast<u16>(1 + i), 7);
+            c.units = rng() % 3 == 0 ? 0x21 : 0x01;
+            if (round % 4 < 2) c.attr = 1;
+            cards.push_back(c);
+        }
+        if (round % 8 >= 6) {
+            cards[rng() % n].units = 0x02;
+            cards[rng() % n].attr = 2;
+        }
+        const CardPool pool = test::make_pool(cards, context);
+        const std::vector<u16> list = candidate_list(pool, context);
+        const std::vector<DeckEntry> all = every_deck(pool, context, list);
+        for (const u64 limit : {u64{1}, u64{10}}) {
+            SCOPED_TRACE(testing::Message() << "round " << round << " limit " << limit);
+            EXPECT_TRUE(same_decks(pool, unlimited_search(pool, context, limit).decks, all, limit));
+        }
+    }
+}
+
 TEST(PowerSkillOracle, TheSearchEntryListsTheSameKeys) {
     // Through the search entry, which takes the power fast path where it
     // applies: the keys are the enumeration's either way.
