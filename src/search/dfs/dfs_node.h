@@ -264,8 +264,14 @@ class DfsNode {
             state_.bound_above[depth_ + 1] = std::min(state_.bound_above[depth_], bound);
         partial_[depth_] = card;
         const u32 used = child_used(card);
-        dfs_expand(state_, depth_ + 1, usize{card} + 1, partial_, used, child, has_leader_,
-                   leader_index_);
+        // On the place a search resumes from, the child starts at its card
+        // there: the decks before it were met by an earlier run.
+        usize next = usize{card} + 1;
+        const SlotPlace& resume = state_.resume;
+        if (depth_ + 1 < resume.depth &&
+            std::equal(partial_.begin(), partial_.begin() + depth_ + 1, resume.at.begin()))
+            next = resume.at[depth_ + 1];
+        dfs_expand(state_, depth_ + 1, next, partial_, used, child, has_leader_, leader_index_);
     }
 
     // Whether every deck this node completes with a card from position i on

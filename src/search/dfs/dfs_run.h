@@ -3,6 +3,8 @@
 // a number of steps, and, under tiers, from floors that known decks set.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <span>
 #include <vector>
@@ -15,6 +17,21 @@
 #include "search/search_result.h"
 
 namespace vdz {
+
+// A place in slot order (decks ordered by their slots in turn, as the
+// kernel forms them): the deck prefix whose first `depth` slots are
+// `at`'s. None where `depth` is 0.
+struct SlotPlace {
+    static constexpr usize MAX_DEPTH = 3;  // the slots a place reads at most
+    std::array<usize, MAX_DEPTH> at{};
+    usize depth = 0;
+
+    // Whether `slots`' first `depth` slots come before this place's.
+    bool after(const DeckSlots& slots) const {
+        return std::lexicographical_compare(slots.begin(), slots.begin() + depth, at.begin(),
+                                            at.begin() + depth);
+    }
+};
 
 // A floor under one tier (see `DfsTopDecks::set_floor`).
 struct TierFloor {
@@ -35,6 +52,10 @@ struct TierStart {
     // One list ranked by bonus: the steps after which a run not ended by
     // then learns the doubled bonuses its decks reach.
     u64 bonus_reach_after = 16'384;
+    // Where an earlier run of the same pool, context and tiers met or cut
+    // every deck before this place, and `known` holds that run's lists: the
+    // run starts here, from those of the known decks that lie before it.
+    SlotPlace resume;
 };
 
 // One run's end: its result, and whether it stopped at its step limit
@@ -42,6 +63,9 @@ struct TierStart {
 struct SearchRun {
     SearchResult result;
     bool gave_up = false;
+    // Under tiers outside the final chapter, every deck before this place
+    // was met or cut (`SearchNodeState::reached`).
+    SlotPlace reached;
 };
 
 // The search as `dfs_search` describes it, over the caller's deadline,

@@ -147,6 +147,14 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     }
     for (const DeckEntry& seed : seeds)
         store.record(seed);
+    // The earlier run's lists, of the decks before the place it resumes
+    // from, are what this run would hold on reaching it: every such deck
+    // that a full list keeps is among them (a deck its lists turned away or
+    // dropped is beaten by as many of its tier's, whatever comes later), and
+    // the run meets the rest after them in slot order, as it would have.
+    if (tiers && !context.final_chapter)
+        for (const DeckEntry& deck : start.known)
+            if (start.resume.after(deck.slots)) store.record(deck);
     std::optional<DeckSlots> reference = start.reference;
     const bool seeded = !seeds.empty();
     if (seeded)
@@ -225,7 +233,9 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         // The tables by bonus total serve the kernel's tiered nodes alone:
         // a walk by bonus classes, which reads none, is spared building them.
         if (tiers) state.bonus_total = &bonus_total.emplace(state.bounds);
-        dfs_expand(state, 0, 0, partial, 0, PartialSums{}, false, 0);
+        if (tiers) state.resume = start.resume;
+        dfs_expand(state, 0, state.resume.depth != 0 ? state.resume.at[0] : 0, partial, 0,
+                   PartialSums{}, false, 0);
     } else {
         for (const u16 root : initial_candidate_order(pool, context)) {
             if (!admissible_root(pool, context, root)) continue;
@@ -264,6 +274,7 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         for (const DeckEntry& deck : start.known)
             store.record(deck);
     run.gave_up = state.stop && !deadline.expired();
+    run.reached = state.reached;
 #if !defined(NDEBUG) || defined(VDZ_CHECKS)
     for (const TierRecord& tier : store.tiers)
         VDZ_ASSERT(state.stop || tier.decks.floor() == 0 ||

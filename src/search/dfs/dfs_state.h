@@ -25,6 +25,7 @@
 #include "search/bounds/tier_reach.h"
 #include "search/bounds/world_bloom_pair_bound.h"
 #include "search/deadline.h"
+#include "search/dfs/dfs_run.h"
 #include "search/evaluation/deck_entry.h"
 #include "search/evaluation/top_decks.h"
 #include "search/search_result.h"
@@ -148,7 +149,14 @@ struct SearchNodeState {
     // Tiers filled by this search alone, which meets decks in ascending slot
     // order (no seeds, no leaders placed first).
     bool tiers_in_slot_order = false;
-    bool stop = false;        // deadline passed or `max_steps` taken; never cleared
+    bool stop = false;  // deadline passed or `max_steps` taken; never cleared
+    // Under tiers, a place in slot order every deck before which the search
+    // has met or cut: the cards its nodes of the first depths are at (a
+    // node's scan has passed every card before its own), up to where it
+    // stopped. `resume`: the place it started from, whose nodes start their
+    // scans at its cards (`DfsNode::descend`).
+    SlotPlace reached{};
+    SlotPlace resume{};
     u64 max_steps = ~u64{0};  // the steps after which the search gives up
     // One list ranked by bonus: the step at which a search not ended by then
     // learns the doubled bonuses its decks reach (see

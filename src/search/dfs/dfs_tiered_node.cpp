@@ -435,6 +435,12 @@ void DfsNode::expand_tiered() {
         return false;
     };
     for (; i < scan_end(); ++i) {
+        // Every deck before this node's card i has been met or cut, unless
+        // the search stopped within the last one's.
+        if (depth_ < SlotPlace::MAX_DEPTH && !state_.stop) {
+            state_.reached.at[depth_] = i;
+            state_.reached.depth = depth_ + 1;
+        }
         if (state_.stop || state_.count_step()) return;
         tier_mask_ = node_mask;
         if (runs.on) {

@@ -117,11 +117,15 @@ namespace {
 // The search within `max_steps` steps from floors under its tiers, set by
 // the `known` decks and by those that the same search (so seeded in turn,
 // within `seeding_steps` in all) keeps over each character's strongest
-// cards, mapped back to the pool and keyed there.
+// cards, mapped back to the pool and keyed there. Where `known` holds the
+// lists of a run of this search that met or cut every deck before
+// `resume`, the search starts there (`TierStart::resume`); a seeding pass,
+// which only sets floors, leaves out the decks before it too.
 SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
                       const SuffixTables& suffix, u64 limit, Deadline& deadline,
                       std::span<const i32> tiers, u64 max_steps, u64 seeding_steps,
-                      const TierSeeding& seeding, std::vector<DeckEntry> known) {
+                      const TierSeeding& seeding, std::vector<DeckEntry> known,
+                      const SlotPlace& resume) {
     SearchStats spent;
     // 1. Seeding pass.
     std::optional<StrongestCards> strongest;
@@ -131,8 +135,20 @@ SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
         const SuffixTables strongest_suffix =
             build_suffix_tables(strongest->pool, strongest->context);
         const u64 steps = std::min(seeding_steps, max_steps);
-        const SearchRun pass = floored_dfs(strongest->pool, strongest->context, strongest_suffix,
-                                           limit, deadline, tiers, steps, steps, seeding, {});
+        // The decks before the place resumed from are known already: the
+        // pass looks for floors among those led from its first card or
+        // later (the kept cards keep their order, so from its first kept
+        // card there).
+        SlotPlace pass_resume;
+        if (resume.depth != 0) {
+            const std::vector<u16>& kept = strongest->full_index;
+            pass_resume.at[0] = static_cast<usize>(
+                std::lower_bound(kept.begin(), kept.end(), resume.at[0]) - kept.begin());
+            pass_resume.depth = 1;
+        }
+        const SearchRun pass =
+            floored_dfs(strongest->pool, strongest->context, strongest_suffix, limit, deadline,
+                        tiers, steps, steps, seeding, {}, pass_resume);
         spent.nodes += pass.result.stats.nodes;
         spent.evaluations += pass.result.stats.evaluations;
         for (const DeckEntry& deck : pass.result.decks) {
@@ -147,8 +163,9 @@ SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
     }
     // 2. The search from floors.
     const u64 left = max_steps > spent.nodes ? max_steps - spent.nodes : 0;
-    SearchRun run = run_dfs(pool, context, suffix, limit, deadline, {}, tiers, left,
-                            tier_start(pool, std::move(known), limit));
+    TierStart start = tier_start(pool, std::move(known), limit);
+    start.resume = resume;
+    SearchRun run = run_dfs(pool, context, suffix, limit, deadline, {}, tiers, left, start);
     run.result.stats.nodes += spent.nodes;
     run.result.stats.evaluations += spent.evaluations;
     return run;
@@ -183,9 +200,11 @@ SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const S
     SearchRun trial =
         run_dfs(pool, context, suffix, limit, deadline, {}, tiers, trial_steps, TierStart{});
     if (!trial.gave_up) return trial;
-    // 2. The search again, its trial's decks among the known ones.
-    SearchRun run = floored_dfs(pool, context, suffix, limit, deadline, *tiers, ~u64{0},
-                                seeding.seeding_steps, seeding, std::move(trial.result.decks));
+    // 2. The search again, its trial's decks among the known ones, from
+    // where the trial stopped.
+    SearchRun run =
+        floored_dfs(pool, context, suffix, limit, deadline, *tiers, ~u64{0}, seeding.seeding_steps,
+                    seeding, std::move(trial.result.decks), trial.reached);
     run.result.stats.nodes += trial.result.stats.nodes;
     run.result.stats.evaluations += trial.result.stats.evaluations;
     return run;
