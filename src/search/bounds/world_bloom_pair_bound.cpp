@@ -261,6 +261,30 @@ bool WorldBloomPairBound::card_combo(const PartialSums& placed, u64 placed_unit,
     return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
 }
 
+bool WorldBloomPairBound::lists_combo(const PartialSums& placed, u64 placed_unit, const Best* x,
+                                      const Tops& tops, u32 used, bool one_attr,
+                                      Combo& combo) const {
+    // `pair_max` of x's lists and the other side's: x's first entry outside
+    // the used characters with the other side's first, where their
+    // characters differ; else the larger of x's first with the other
+    // side's second and x's second with the other side's first.
+    const auto pair_of = [&](usize part) -> i64 {
+        const Best& b = x[part];
+        const usize a = first_valid(b, used);
+        if (a == b.count || tops.first[part] == NONE) return NONE;
+        if (b.character[a] != tops.character[part]) return i64{b.value[a]} + tops.first[part];
+        i64 out = tops.second[part] == NONE ? NONE : i64{b.value[a]} + tops.second[part];
+        if (const usize next = first_valid(b, used, a + 1); next < b.count)
+            out = std::max(out, i64{b.value[next]} + tops.first[part]);
+        return out;
+    };
+    const auto first_skills = [&] {
+        return std::pair<u32, u32>{x[SKILL].value[first_valid(x[SKILL], used)],
+                                   static_cast<u32>(tops.first[SKILL])};
+    };
+    return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
+}
+
 std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 placed_unit, usize row,
                                               u32 used, i64 lo, i64 hi, u8 new_attrs,
                                               u64 bonus_extra, std::optional<u32> cut_at,

@@ -113,6 +113,10 @@ class WorldBloomPairBound {
     // character.
     bool card_combo(const PartialSums& placed, u64 placed_unit, usize card, const Tops& tops,
                     bool one_attr, Combo& combo) const;
+    // `combo_of` of the lists `x` and those read into `tops`, of another run
+    // or attribute.
+    bool lists_combo(const PartialSums& placed, u64 placed_unit, const Best* x, const Tops& tops,
+                     u32 used, bool one_attr, Combo& combo) const;
     // The parts of a pair as `combo_of` forms them from `pair_of(part)`, the
     // largest sum of the pair's values of one part (-1 where it has
     // none), and `first_skills()`, the first skill value of each side

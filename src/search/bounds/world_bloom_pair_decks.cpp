@@ -164,7 +164,7 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
             if (const usize at = static_cast<usize>(p - side.begin); at >= 2 && !(at & (at - 1))) {
                 Combo rest{};
                 const Best* from = member_lists_.data() + (p - members_.data()) * PARTS;
-                if (!combo_of(placed, placed_unit, from, other, used, false, one_attr, rest)) break;
+                if (!lists_combo(placed, placed_unit, from, tops, used, one_attr, rest)) break;
                 const u32 live = static_cast<u32>(combo_key(placed, rest, bonus));
                 if (live <= cut) {
                     out = std::max(out, live);
