@@ -29,6 +29,8 @@
 #include "search/bounds/world_bloom_pair_bound.h"
 
 #include <algorithm>
+#include <bit>
+#include <utility>
 
 #include "common/check.h"
 #include "common/numeric.h"
@@ -184,35 +186,103 @@ u64 WorldBloomPairBound::combo_key(const PartialSums& placed, const Combo& c, u6
     return bound_key(*m_, c.power, skills, lead_bound(placed, skills), bonus);
 }
 
-bool WorldBloomPairBound::combo_of(const PartialSums& placed, u64 placed_unit, const Best* x,
-                                   const Best* y, u32 used, bool same, bool one_attr,
-                                   Combo& combo) const {
-    const i64 plain = pair_max(x[PLAIN], y[PLAIN], used, same);
+template <class PairOf, class FirstSkills>
+bool WorldBloomPairBound::form_combo(const PartialSums& placed, u64 placed_unit, bool one_attr,
+                                     const PairOf& pair_of, const FirstSkills& first_skills,
+                                     Combo& combo) const {
+    const i64 plain = pair_of(PLAIN);
     if (plain == NONE) return false;
     // The power of such a deck, as the other bounds take it.
     u64 shape = u64{placed.plain_power_sum} + static_cast<u64>(plain);
     if (one_attr)
         shape = std::max(shape, u64{placed.unitless_power_sum} +
-                                    static_cast<u64>(std::max<i64>(
-                                        pair_max(x[SAME_ATTR], y[SAME_ATTR], used, same), 0)));
+                                    static_cast<u64>(std::max<i64>(pair_of(SAME_ATTR), 0)));
     const usize units = one_attr ? UNIT : MIXED;
     for (u32 u = 0; u < 6; ++u) {
         if (!((placed.common_units >> u) & 1u)) continue;
-        const i64 unit = pair_max(x[units + u], y[units + u], used, same);
+        const i64 unit = pair_of(units + u);
         if (unit > 0) shape = std::max(shape, placed_unit + static_cast<u64>(unit));
     }
-    combo.power = std::min(
-        u64{placed.power_sum} + static_cast<u64>(pair_max(x[POWER], y[POWER], used, same)), shape);
-    const i64 skill_sum = pair_max(x[SKILL], y[SKILL], used, same);
-    const Best& sx = x[SKILL];
-    const Best& sy = y[SKILL];
-    const usize i = first_valid(sx, used);
-    const usize j = same ? first_valid(sx, used, i + 1) : first_valid(sy, used);
-    const u32 vx = sx.value[i];
-    const u32 vy = same ? sx.value[j] : sy.value[j];
+    combo.power = std::min(u64{placed.power_sum} + static_cast<u64>(pair_of(POWER)), shape);
+    const i64 skill_sum = pair_of(SKILL);
+    const auto [vx, vy] = first_skills();
     combo.skill[0] = static_cast<u32>(std::min<i64>(std::max(vx, vy), skill_sum));
     combo.skill[1] = static_cast<u32>(std::min<i64>(std::min(vx, vy), skill_sum / 2));
     return true;
+}
+
+bool WorldBloomPairBound::combo_of(const PartialSums& placed, u64 placed_unit, const Best* x,
+                                   const Best* y, u32 used, bool same, bool one_attr,
+                                   Combo& combo) const {
+    const auto pair_of = [&](usize part) { return pair_max(x[part], y[part], used, same); };
+    const auto first_skills = [&] {
+        const Best& sx = x[SKILL];
+        const Best& sy = y[SKILL];
+        const usize i = first_valid(sx, used);
+        const usize j = same ? first_valid(sx, used, i + 1) : first_valid(sy, used);
+        return std::pair<u32, u32>{sx.value[i], same ? sx.value[j] : sy.value[j]};
+    };
+    return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
+}
+
+WorldBloomPairBound::Tops WorldBloomPairBound::tops_of(const Best* y, u32 used, u32 units) const {
+    // The parts `form_combo` reads: the units' of both kinds, the others.
+    const u32 parts = (units & 0x3Fu) << UNIT | (units & 0x3Fu) << MIXED | 1u << POWER |
+                      1u << PLAIN | 1u << SAME_ATTR | 1u << SKILL;
+    Tops out;
+    for (u32 left = parts; left != 0; left &= left - 1) {
+        const usize part = static_cast<usize>(std::countr_zero(left));
+        const Best& b = y[part];
+        const usize i = first_valid(b, used);
+        const usize j = first_valid(b, used, i + 1);
+        out.first[part] = i < b.count ? i64{b.value[i]} : NONE;
+        out.character[part] = i < b.count ? b.character[i] : 0xFF;
+        out.second[part] = j < b.count ? i64{b.value[j]} : NONE;
+    }
+    return out;
+}
+
+bool WorldBloomPairBound::card_combo(const PartialSums& placed, u64 placed_unit, usize card,
+                                     const Tops& tops, bool one_attr, Combo& combo) const {
+    // `pair_max` of a list of one entry, of a character outside the used
+    // ones, and the other side's: the entry with the other side's first
+    // entry outside them, or its second where the first is of the card's
+    // character (the lists hold one entry per character).
+    const Best* x = single(card);
+    const auto pair_of = [&](usize part) -> i64 {
+        if (x[part].count == 0) return NONE;
+        const i64 other =
+            tops.character[part] != x[part].character[0] ? tops.first[part] : tops.second[part];
+        return other == NONE ? NONE : i64{x[part].value[0]} + other;
+    };
+    const auto first_skills = [&] {
+        return std::pair<u32, u32>{x[SKILL].value[0], static_cast<u32>(tops.first[SKILL])};
+    };
+    return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
+}
+
+bool WorldBloomPairBound::lists_combo(const PartialSums& placed, u64 placed_unit, const Best* x,
+                                      const Tops& tops, u32 used, bool one_attr,
+                                      Combo& combo) const {
+    // `pair_max` of x's lists and the other side's: x's first entry outside
+    // the used characters with the other side's first, where their
+    // characters differ; else the larger of x's first with the other
+    // side's second and x's second with the other side's first.
+    const auto pair_of = [&](usize part) -> i64 {
+        const Best& b = x[part];
+        const usize a = first_valid(b, used);
+        if (a == b.count || tops.first[part] == NONE) return NONE;
+        if (b.character[a] != tops.character[part]) return i64{b.value[a]} + tops.first[part];
+        i64 out = tops.second[part] == NONE ? NONE : i64{b.value[a]} + tops.second[part];
+        if (const usize next = first_valid(b, used, a + 1); next < b.count)
+            out = std::max(out, i64{b.value[next]} + tops.first[part]);
+        return out;
+    };
+    const auto first_skills = [&] {
+        return std::pair<u32, u32>{x[SKILL].value[first_valid(x[SKILL], used)],
+                                   static_cast<u32>(tops.first[SKILL])};
+    };
+    return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
 }
 
 std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 placed_unit, usize row,

@@ -96,6 +96,34 @@ class WorldBloomPairBound {
     };
     bool combo_of(const PartialSums& placed, u64 placed_unit, const Best* x, const Best* y,
                   u32 used, bool same, bool one_attr, Combo& combo) const;
+    // The lists `y` of the other side of many cards asked one by one (see
+    // `decks_key`), read once: per part, its first two entries of
+    // characters outside `used` (-1 where there are fewer). Only
+    // the parts `form_combo` reads of placed cards that share `units` are
+    // set.
+    struct Tops {
+        std::array<i64, PARTS> first{};
+        std::array<i64, PARTS> second{};
+        std::array<u8, PARTS> character{};
+    };
+    Tops tops_of(const Best* y, u32 used, u32 units) const;
+    // `combo_of` of the card at position `card` alone, of a character
+    // outside `used`, and the lists `y` read into `tops`: the same parts,
+    // each the card's value and the best of the other side of another
+    // character.
+    bool card_combo(const PartialSums& placed, u64 placed_unit, usize card, const Tops& tops,
+                    bool one_attr, Combo& combo) const;
+    // `combo_of` of the lists `x` and those read into `tops`, of another run
+    // or attribute.
+    bool lists_combo(const PartialSums& placed, u64 placed_unit, const Best* x, const Tops& tops,
+                     u32 used, bool one_attr, Combo& combo) const;
+    // The parts of a pair as `combo_of` forms them from `pair_of(part)`, the
+    // largest sum of the pair's values of one part (-1 where it has
+    // none), and `first_skills()`, the first skill value of each side
+    // outside the used characters.
+    template <class PairOf, class FirstSkills>
+    bool form_combo(const PartialSums& placed, u64 placed_unit, bool one_attr,
+                    const PairOf& pair_of, const FirstSkills& first_skills, Combo& combo) const;
     // The key of the decks of `placed` and the pairs of `c`, whose free
     // cards' bonus is at most `bonus` whole percent in all.
     u64 combo_key(const PartialSums& placed, const Combo& c, u64 bonus) const;

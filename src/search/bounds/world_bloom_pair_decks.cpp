@@ -46,30 +46,55 @@ u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& 
         one_attr = one_attr && (pool.attr(deck[s]) & 7u) == attr;
     }
     // 2. The placed cards' ceilings by the free cards' unit masks (which
-    // fix every count), found on first use: a list of few pairs of masks.
+    // fix every count), found on first use: a list of few pairs of masks;
+    // with each, the placed cards' values and their share of the coupled
+    // sum, added first as the deck's own sum adds them.
     struct Known {
         u16 masks = 0;
         std::array<u8, 3> ceiling{};
+        std::array<u8, 3> value{};
+        double coupled = 0.0;
     };
     std::array<Known, 16> known;
     usize known_count = 0;
-    const auto placed_ceilings = [&](u8 a, u8 b) {
+    const auto value_of = [&](u16 card, u8 ceiling) {
+        return std::min(pool.skill_value(card), ceiling);
+    };
+    const auto coupled_of = [&](u16 card, u8 value) {
+        return m.coupling.card[card] -
+               m.coupling.r * (pool.skill_value(card) - value) / m.coupling.t;
+    };
+    const auto placed_of = [&](u8 a, u8 b) {
         const u16 key = static_cast<u16>(std::min(a, b) << 8 | std::max(a, b));
         for (usize k = 0; k < known_count; ++k)
-            if (known[k].masks == key) return known[k].ceiling;
-        Known fresh{key, {}};
+            if (known[k].masks == key) return known[k];
+        Known fresh{key, {}, {}, m.coupling.on ? 0.0 : INFINITY};
         const std::array<u8, 2> free{a, b};
         m.ceilings->of_placed_and_free({deck.data(), 3}, free, fresh.ceiling);
+        for (usize s = 0; s < 3; ++s) {
+            fresh.value[s] = value_of(deck[s], fresh.ceiling[s]);
+            if (m.coupling.on) fresh.coupled += coupled_of(deck[s], fresh.value[s]);
+        }
         if (known_count < known.size()) known[known_count++] = fresh;
-        return fresh.ceiling;
+        return fresh;
+    };
+    // The placed cards' power by the units all five share and whether they
+    // share one attribute, found on first use.
+    std::array<u64, 128> placed_power;
+    placed_power.fill(~u64{0});
+    const auto power_of_placed = [&](u32 units, bool same_attr) {
+        u64& power = placed_power[units << 1 | (same_attr ? 1u : 0u)];
+        if (power == ~u64{0}) {
+            power = 0;
+            for (usize s = 0; s < 3; ++s)
+                power += complete_deck_card_power(m, deck[s], units, same_attr);
+        }
+        return power;
     };
     // 3. Each pair: its deck's power by the units all five share and
     // whether they share one attribute; each skill value at most its byte
     // and its ceiling, the placed cards' in the deck's counts, the free
     // cards' in any deck.
-    const auto value_of = [&](u16 card, u8 ceiling) {
-        return std::min(pool.skill_value(card), ceiling);
-    };
     u32 out = 0;
     for (const u16* p = x.begin; p != x.end && out <= cut; ++p) {
         const u32 cx = pool.character_id(*p);
@@ -79,28 +104,29 @@ u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& 
             const u32 cy = pool.character_id(*q);
             if (*q < y.from || cy == cx || ((used >> cy) & 1u)) continue;
             const u8 mx = pool.unit_mask(*p) & 0x3Fu, my = pool.unit_mask(*q) & 0x3Fu;
-            const std::array<u8, 3> ceiling = placed_ceilings(mx, my);
+            const Known placed_cards = placed_of(mx, my);
             const u32 units = common & mx & my;
             const bool same_attr =
                 one_attr && (pool.attr(*p) & 7u) == attr && (pool.attr(*q) & 7u) == attr;
-            const std::array<u16, 5> cards{deck[0], deck[1], deck[2], *p, *q};
-            const std::array<u8, 5> caps{ceiling[0], ceiling[1], ceiling[2], vx,
-                                         card_skill_ceiling(m, *q)};
-            u64 power = 0;
+            const std::array<u16, 2> free{*p, *q};
+            const std::array<u8, 2> caps{vx, card_skill_ceiling(m, *q)};
+            u64 power = power_of_placed(units, same_attr);
             SkillValues skills{};
-            double coupled = m.coupling.on ? 0.0 : INFINITY;
-            for (usize s = 0; s < 5; ++s) {
-                power += complete_deck_card_power(m, cards[s], units, same_attr);
-                const u8 value = value_of(cards[s], caps[s]);
-                u32 v = value;
+            double coupled = placed_cards.coupled;
+            const auto add_skill = [&](u32 v) {
                 for (u32& t : skills)
                     if (v > t) std::swap(v, t);
-                if (m.coupling.on)
-                    coupled += m.coupling.card[cards[s]] -
-                               m.coupling.r * (pool.skill_value(cards[s]) - value) / m.coupling.t;
+            };
+            for (usize s = 0; s < 3; ++s)
+                add_skill(placed_cards.value[s]);
+            for (usize s = 0; s < 2; ++s) {
+                power += complete_deck_card_power(m, free[s], units, same_attr);
+                const u8 value = value_of(free[s], caps[s]);
+                add_skill(value);
+                if (m.coupling.on) coupled += coupled_of(free[s], value);
             }
             const u32 lead = placed.lead_known
-                                 ? std::min<u32>(placed.lead_skill, value_of(deck[0], caps[0]))
+                                 ? std::min<u32>(placed.lead_skill, placed_cards.value[0])
                                  : skills[0];
             out =
                 std::max(out, static_cast<u32>(bound_key(m, power, skills, lead, bonus, coupled)));
@@ -130,6 +156,7 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
         bit_count(placed.attr_mask | (1u << attr_code_[c.a1]) | (1u << attr_code_[c.a2])) == 1;
     u32 out = 0;
     const auto screen = [&](Members side, const Best* other, std::array<u16, SCREENED>& kept) {
+        const Tops tops = tops_of(other, used, placed.common_units);
         usize n = 0;
         for (const u16* p = side.begin; p != side.end; ++p) {
             // At the 2nd, 4th, 8th... card, the rest of the list by its own
@@ -137,7 +164,7 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
             if (const usize at = static_cast<usize>(p - side.begin); at >= 2 && !(at & (at - 1))) {
                 Combo rest{};
                 const Best* from = member_lists_.data() + (p - members_.data()) * PARTS;
-                if (!combo_of(placed, placed_unit, from, other, used, false, one_attr, rest)) break;
+                if (!lists_combo(placed, placed_unit, from, tops, used, one_attr, rest)) break;
                 const u32 live = static_cast<u32>(combo_key(placed, rest, bonus));
                 if (live <= cut) {
                     out = std::max(out, live);
@@ -146,8 +173,7 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
             }
             if (*p < side.from || ((used >> m_->pool->character_id(*p)) & 1u)) continue;
             Combo one{};
-            if (!combo_of(placed, placed_unit, single(*p), other, used, false, one_attr, one))
-                continue;
+            if (!card_combo(placed, placed_unit, *p, tops, one_attr, one)) continue;
             const u32 live = static_cast<u32>(combo_key(placed, one, bonus));
             if (live > cut) {
                 kept[n++] = *p;
