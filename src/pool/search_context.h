@@ -43,6 +43,8 @@ struct WorldBloomSupport {
 
 // `event_kind` when the request has no event.
 inline constexpr u8 NO_EVENT_KIND = 3;
+// A card no other card dominates (`SearchContext::kept_dominator`).
+inline constexpr u16 NO_KEPT_DOMINATOR = 0xFFFF;
 // Deck power cap of the third World Bloom turn.
 inline constexpr u32 WORLD_BLOOM_POWER_CAP = 336000;
 
@@ -95,6 +97,10 @@ struct SearchContext {
     std::vector<u8> skill_is_after_training;   // 0 or 1
     std::vector<u8> trained_to_special_image;  // 0 or 1
     std::vector<u8> card_enabled;              // 1 for every card when built
+    // Set by the search entry where slot 0 leads decks in pool order: per
+    // card, the kept card at the end of its chain of dominators, or
+    // NO_KEPT_DOMINATOR; empty otherwise (the depth-first search's rule 0).
+    std::vector<u16> kept_dominator;
 
     bool operator==(const SearchContext&) const = default;
 };

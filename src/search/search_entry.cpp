@@ -15,12 +15,14 @@
 // leads as it stands, each of these values every card set under each card
 // that may lead it, and a named leader's character must be in every deck.
 //   6. otherwise dominance pruning (none where a deck's slot order decides
-//      its key), then the depth-first search or, in the final chapter, the
-//      final-chapter search.
+//      its key; where the earliest card leads, dominated cards stay and the
+//      depth-first search passes them over), then the depth-first search
+//      or, in the final chapter, the final-chapter search.
 #include "search/search_entry.h"
 #include "search/candidate_order.h"
 #include "search/deck_feasibility.h"
 #include "search/dfs/dfs_search.h"
+#include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/final_chapter/final_chapter_branch.h"
 #include "search/kernels/bounded_search.h"
@@ -82,33 +84,52 @@ struct PrunedPool {
     std::vector<u16> full_index_map;  // compacted index -> full-pool index
 };
 
-// Whether a deck's key depends on the order of its slots beyond what the
-// fixed cards and characters settle: slot 0 leads when the best skill does
-// not, and a specific skill order reads the cards in their order. A card
-// that beats another in every property may then still make the weaker deck
-// in its place, by leading it or by taking another place in the order, so
-// pruning would lose decks. A mysekai key reads only power and bonus, and
-// without a score-up lower bound no skill at all. A multi live's five
-// activations are the room leader's score up and the teammates' value,
-// whatever the slots, so a specific order there pairs the same values with
-// the same weights in every order of a deck's cards.
+// Whether a deck's key depends on the order of its slots in a way pruning
+// cannot follow: a specific skill order reads the cards in their order, so
+// a card that beats another in every property may still make the weaker
+// deck in its place by taking another place in the order. A mysekai key
+// reads only power and bonus, and without a score-up lower bound no skill
+// at all. A multi live's five activations are the room leader's score up
+// and the teammates' value, whatever the slots, so a specific order there
+// pairs the same values with the same weights in every order of a deck's
+// cards. Where slot 0 leads in pool order and every key is 0, decks rank by
+// their slots alone, which a dominator's other place in the pool reorders.
 bool slot_order_decides_key(const SearchContext& context) {
     if (context.target == Target::MYSEKAI && !context.multi_live_score_up_lower_bound) return false;
     const bool multi =
         context.live_type == LiveType::MULTI || context.live_type == LiveType::CHEERFUL;
     if (context.skill_order_choose_strategy == SkillOrderChooseStrategy::SPECIFIC && !multi)
         return true;
-    return !context.final_chapter && !context.best_skill_as_leader && context.fixed_cards.empty() &&
-           context.fixed_characters.empty();
+    return earliest_card_leads(context) && every_key_zero(context);
 }
 
-Result<PrunedPool> prune_and_compact(const CardPool& pool, const SearchContext& context) {
-    const auto matrix = build_support_loss_matrix(pool, context);
-    const PruneOutcome outcome =
-        slot_order_decides_key(context)
+// Where the earliest card in the pool leads, a dominator that stands
+// elsewhere in the pool than the card it beats may take the lead from a
+// card of more skill, or leave it to one of less, so no card is removed:
+// each keeps the kept card at the end of its chain of dominators, and the
+// depth-first search passes it over in the decks where that card would
+// take its place under the same leader (`SearchContext::kept_dominator`).
+// Re-admission puts it back into the decks found.
+PruneOutcome keep_with_dominators(const DominatedLists& dominated, SearchContext& context) {
+    const usize n = dominated.size();
+    context.kept_dominator.assign(n, NO_KEPT_DOMINATOR);
+    for (usize j = 0; j < n; ++j)
+        for (const u16 card : dominated[j])
+            context.kept_dominator[card] = static_cast<u16>(j);
+    return PruneOutcome{std::vector<u8>(n, 1), std::vector<u16>(n, 0)};
+}
+
+Result<PrunedPool> prune_and_compact(const CardPool& pool, const SearchContext& given) {
+    const auto matrix = build_support_loss_matrix(pool, given);
+    const bool fixed_order = slot_order_decides_key(given);
+    PruneOutcome outcome =
+        fixed_order
             ? PruneOutcome{std::vector<u8>(pool.count(), 1), std::vector<u16>(pool.count(), 0)}
-            : prune_dominated_cards(pool, context, matrix ? &*matrix : nullptr);
+            : prune_dominated_cards(pool, given, matrix ? &*matrix : nullptr);
     DominatedLists dominated = collect_dominated_lists(outcome);
+    SearchContext context = given;
+    if (!fixed_order && earliest_card_leads(given))
+        outcome = keep_with_dominators(dominated, context);
     auto compacted = retain_card_pool(pool, outcome.keep.data(), outcome.keep.size());
     if (!compacted) return std::move(compacted).error();
     SearchContext remapped = remap_search_context(context, outcome.keep);

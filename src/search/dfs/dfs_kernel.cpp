@@ -173,6 +173,12 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
             for (usize w = 0; w < placed.size(); ++w)
                 placed[w] |= mask[w];
         }
+    // So are the cards the leader leaves to their dominators (`admitted`).
+    if (by_character && depth_ > 0 && !context_.kept_dominator.empty()) {
+        const auto& passed = state_.passed_over_under(partial_[0]);
+        for (usize w = 0; w < placed.size(); ++w)
+            placed[w] |= passed[w];
+    }
     for (usize i = from; i < end; ++i) {
         if (by_character) {
             i = next_unplaced(placed, i);

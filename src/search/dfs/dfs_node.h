@@ -52,6 +52,15 @@ class DfsNode {
   private:
     // Whether card i may fill this node's slot.
     bool admitted(u16 i) const {
+        // 0. Where the earliest card in the pool leads, a card's kept
+        // dominator c, in its place under the same leader, gives a deck at
+        // least as good: as a later card under leader L once c stands after
+        // L, as the leader once c stands before it (and so before every
+        // later card). Re-admission brings back the decks passed over.
+        if (!context_.kept_dominator.empty()) {
+            const u16 c = context_.kept_dominator[i];
+            if (c != NO_KEPT_DOMINATOR && (depth_ == 0 ? c < i : c > partial_[0])) return false;
+        }
         // 1. The leader holds slot 0 only.
         if (has_leader_ && i == leader_index_) return false;
         // 2. In the final chapter some cards may only lead.

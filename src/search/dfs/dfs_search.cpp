@@ -64,6 +64,18 @@ void learn_reachable_bonuses(SearchNodeState& state) {
     set_reachable_doubled_bonus(state.bounds, reachable.known, reachable.keys);
 }
 
+const std::array<u64, CardPool::MASK_WORDS_PER_SET>& SearchNodeState::passed_over_under(
+    u16 leader) {
+    if (passed_leader == leader) return passed_over;
+    passed_leader = leader;
+    passed_over.fill(0);
+    const std::vector<u16>& dominator = context.kept_dominator;
+    for (usize i = 0; i < dominator.size(); ++i)
+        if (dominator[i] != NO_KEPT_DOMINATOR && dominator[i] > leader)
+            passed_over[i / 64] |= u64{1} << (i % 64);
+    return passed_over;
+}
+
 void DfsStore::record(const DeckEntry& deck) {
     if (single) {
         single->push(deck);

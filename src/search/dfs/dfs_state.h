@@ -192,6 +192,14 @@ struct SearchNodeState {
     // and the runs of positions of the tier it visits.
     std::vector<std::pair<u16, u16>> last_takers{};
     std::vector<LastRun> last_runs{};
+    // Where the earliest card leads (`SearchContext::kept_dominator`): the
+    // cards passed over under the leader `passed_leader`, those whose kept
+    // dominator stands after it, as a mask set of the pool.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> passed_over{};
+    u16 passed_leader = NO_KEPT_DOMINATOR;
+
+    // `passed_over` for `leader`, formed anew when another leader asks.
+    const std::array<u64, CardPool::MASK_WORDS_PER_SET>& passed_over_under(u16 leader);
 
     // Counts one step of the search (a node entry, a root, a bounded-loop
     // step) and sets `stop` once the deadline has passed or the search has

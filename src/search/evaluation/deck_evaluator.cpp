@@ -522,6 +522,12 @@ bool first_slot_leads(const SearchContext& context) {
            !context.fixed_characters.empty();
 }
 
+bool earliest_card_leads(const SearchContext& context) {
+    if (context.target == Target::MYSEKAI && !context.multi_live_score_up_lower_bound) return false;
+    return !context.best_skill_as_leader && !context.final_chapter && context.fixed_cards.empty() &&
+           context.fixed_characters.empty();
+}
+
 const SupportDeckList& deck_support_list(const CardPool& pool, const SearchContext& c,
                                          const DeckSlots& slots) {
     const auto& per_character = c.world_bloom_support.per_character;

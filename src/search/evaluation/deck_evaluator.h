@@ -67,6 +67,13 @@ struct DeckEvaluation {
 // skill value leads (ties: the smaller card id, then the earlier slot).
 bool first_slot_leads(const SearchContext& context);
 
+// Whether a deck's key reads which card leads it and the searches form every
+// deck in ascending pool order, so that its earliest card in the pool leads:
+// slot 0 leads without a best-skill leader, fixed cards or characters,
+// outside the final chapter, and the key or a score-up lower bound reads the
+// skills (a mysekai key without that bound reads power and bonus alone).
+bool earliest_card_leads(const SearchContext& context);
+
 // None when no skill choice passes the multi live score up lower bound.
 std::optional<DeckEvaluation> evaluate_deck(const CardPool& pool, const SearchContext& context,
                                             const DeckSlots& slots);

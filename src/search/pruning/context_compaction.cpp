@@ -2,6 +2,8 @@
 // context is copied unchanged.
 #include "search/pruning/context_compaction.h"
 
+#include <algorithm>
+
 #include "common/check.h"
 
 namespace vdz {
@@ -12,6 +14,9 @@ SearchContext remap_search_context(const SearchContext& context, std::span<const
     VDZ_ASSERT(context.leader_honor_bonus.size() == keep.size());
     VDZ_ASSERT(context.leader_limit_bonus.size() == keep.size());
     VDZ_ASSERT(context.trained_to_special_image.size() == keep.size());
+    // Dominators are set only where every card is kept.
+    VDZ_ASSERT(context.kept_dominator.empty() ||
+               std::count(keep.begin(), keep.end(), u8{1}) == std::ssize(keep));
     // 2-3. Settings copied, per-card vectors compacted.
     SearchContext out = context;
     out.skill_is_after_training = compact_column(context.skill_is_after_training, keep);

@@ -10,6 +10,19 @@
 // replaced already come after a full list's worst deck are neither valued
 // nor widened: neither they nor their own variants, which keep those slots,
 // can enter the list, and the list is all that steers the widening.
+// Where the earliest card in the pool leads, no card was removed: the
+// search passed a card over under a leader its kept dominator stands after,
+// where the dominator serves in its place under the same leader, and as the
+// leader where its dominator stands before it and leads in its place. A deck
+// D so passed over is valued at most as its deck D* of those dominators,
+// which the search forms: D* is led by D's leader or that leader's
+// dominator, with cards after it. Decks are valued in pool order, and the
+// walk takes a deck's slots from the last to the first, the leader's last:
+// every deck on the way from D* to D keeps D*'s leader in the lead and holds
+// dominated cards elsewhere, so it is valued at least as high as D, and the
+// cut by the worst kept key passes over none needed. Every card of an id is
+// then a skill variant a deck may hold, and copies, which may stand
+// elsewhere in the pool than their card, are widened like other cards.
 #include "search/pruning/dominance_expansion.h"
 
 #include <algorithm>
@@ -62,12 +75,13 @@ DominatedLists lists_by_card_id(const CardPool& pool, const DominatedLists& firs
 }
 
 // Per pool card, the other pool cards of its id that pruning kept: its
-// skill variants that decks of its card set may hold instead.
-DominatedLists kept_variants(const CardPool& pool, const DominatedLists& first) {
+// skill variants that decks of its card set may hold instead. Where no card
+// was removed (`every_kept`), a deck may hold any of them.
+DominatedLists kept_variants(const CardPool& pool, const DominatedLists& first, bool every_kept) {
     std::vector<u8> removed(first.size(), 0);
     for (const std::vector<u16>& list : first)
         for (const u16 card : list)
-            removed[card] = 1;
+            removed[card] = !every_kept;
     std::unordered_map<u16, std::vector<u16>> of_id;
     for (usize i = 0; i < first.size(); ++i)
         if (!removed[i]) of_id[pool.card_id(static_cast<u16>(i))].push_back(static_cast<u16>(i));
@@ -90,7 +104,7 @@ class Readmission {
           own_(first),
           first_(lists_by_card_id(pool, first)),
           second_(second),
-          variants_(kept_variants(pool, first)),
+          variants_(kept_variants(pool, first, pool_order_)),
           best_(limit, pool_card_ids(pool)),
           deadline_(deadline),
           stats_(stats) {}
@@ -108,9 +122,10 @@ class Readmission {
 
     void push(const DeckEntry& deck) { best_.push(deck); }
 
-    // Records every variant of `deck` that replaces, from `start_slot` on,
-    // one or more non-fixed slots; `deck` is restored before it returns.
-    void widen(DeckSlots& deck, u64 base_key, usize start_slot);
+    // Records every variant of `deck` that replaces one or more non-fixed
+    // slots from the `from`-th slot of the walk on (`walked_slot`); `deck`
+    // is restored before it returns.
+    void widen(DeckSlots& deck, u64 base_key, usize from);
 
     // Widens `deck` and, when some slot may take a removed card, each other
     // choice of kept skill variants, from `slot` on, that holds its cards'
@@ -135,6 +150,7 @@ class Readmission {
         ++stats_.evaluations;
         DeckSlots slots = deck;
         if (context_.final_chapter) arrange_final_deck(pool_, context_, slots);
+        if (pool_order_) sort_five(slots);
         const std::optional<u64> key = evaluate_deck_key(pool_, context_, slots);
         if (!key) return std::nullopt;
         return DeckEntry{*key, slots};
@@ -166,24 +182,32 @@ class Readmission {
         return false;
     }
 
+    // The slot at step `step` of the walk: from the last to the first where
+    // the earliest card leads, else from the first to the last.
+    usize walked_slot(usize step) const { return pool_order_ ? 4 - step : step; }
+
     const CardPool& pool_;
     const SearchContext& context_;
+    const bool pool_order_ = earliest_card_leads(context_);
     const DominatedLists& own_;  // the first lists as pruning made them
     DominatedLists first_;       // per card, the lists of every card of its id
     const DominatedLists& second_;
     DominatedLists variants_;  // per kept card, the other kept cards of its id
     DfsTopDecks best_;
-    bool keys_zero_ = every_key_zero(context_) && !context_.final_chapter;
+    // Where the earliest card leads and every key is 0, no card is set
+    // aside (`slot_order_decides_key`), and the walk runs backwards.
+    bool keys_zero_ = every_key_zero(context_) && !context_.final_chapter && !pool_order_;
     Deadline& deadline_;
     SearchStats& stats_;
     bool stopped_ = false;
 };
 
-void Readmission::widen(DeckSlots& deck, u64 base_key, usize start_slot) {
+void Readmission::widen(DeckSlots& deck, u64 base_key, usize from) {
     // 1-2. Equal keys go on: a variant may still win on its slots.
     if (best_.full() && base_key < best_.worst_score()) return;
     // 3. A fixed card is never replaced, wherever the search placed it.
-    for (usize s = start_slot; s < 5 && !stopped_; ++s) {
+    for (usize step = from; step < 5 && !stopped_; ++step) {
+        const usize s = walked_slot(step);
         if (is_fixed_card(context_, pool_.card_id(deck[s]))) continue;
         const u16 original = deck[s];
         VDZ_ASSERT(original < first_.size());
@@ -196,7 +220,7 @@ void Readmission::widen(DeckSlots& deck, u64 base_key, usize start_slot) {
             const std::optional<DeckEntry> entry = evaluate(deck);
             if (!entry) return;
             best_.push(*entry);
-            if (extend) widen(deck, entry->score, s + 1);
+            if (extend) widen(deck, entry->score, step + 1);
         };
         for (const u16 candidate : first_[original]) {
             if (stopped_) break;
@@ -205,7 +229,7 @@ void Readmission::widen(DeckSlots& deck, u64 base_key, usize start_slot) {
             // further variants would only repeat the card's, so duplicates
             // that tie cost one evaluation each instead of every combination.
             const bool copy =
-                pool_.card_id(candidate) == pool_.card_id(original) &&
+                !pool_order_ && pool_.card_id(candidate) == pool_.card_id(original) &&
                 std::binary_search(own_[original].begin(), own_[original].end(), candidate);
             try_candidate(candidate, !copy);
         }
@@ -223,14 +247,17 @@ void Readmission::widen(DeckSlots& deck, u64 base_key, usize start_slot) {
 void Readmission::widen_variants(DeckSlots& deck, u64 key, usize slot, bool changed) {
     if (slot == 0 && !replaceable(deck)) return;
     if (slot == 5) {
+        // The walk starts from the deck in the order it is valued in.
+        DeckSlots walked = deck;
+        if (pool_order_) sort_five(walked);
         if (!changed) {
-            widen(deck, key, 0);
+            widen(walked, key, 0);
             return;
         }
         const std::optional<DeckEntry> own = evaluate(deck);
         if (!own) return;
         best_.push(*own);
-        widen(deck, own->score, 0);
+        widen(walked, own->score, 0);
         return;
     }
     widen_variants(deck, key, slot + 1, changed);
