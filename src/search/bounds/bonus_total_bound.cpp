@@ -120,7 +120,95 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
         }
         return e;
     };
-    tables_ = BonusTotalTables<Entry, 4>(pool, join, m.fixed_layout);
+    // The tables join each card to every sum of one card fewer: what the
+    // card adds is found once, and each join goes straight into the entry
+    // it widens, the same parts as `keep_best` of `join`'s entry.
+    struct Part {
+        u8 value = 0;  // skill ceiling
+        u8 holds = 0;  // bit k: the value is at least top_[k]
+        u8 units = 0;
+        u32 power = 0, plain = 0, same_attr = 0;
+        u32 unit = 0, unit_mixed = 0;            // its shares of `Entry::unit`, `unit_mixed`
+        double w = 0.0, best = 0.0, lead = 0.0;  // coupled value, and best and lead terms
+    };
+    std::vector<Part> parts(pool.count());
+    for (u16 card = 0; card < pool.count(); ++card) {
+        Part& p = parts[card];
+        p.value = card_skill_ceiling(m, card);
+        for (usize k = 0; k < CLASSES; ++k)
+            if (p.value >= top_[k]) p.holds = static_cast<u8>(p.holds | (1u << k));
+        p.units = static_cast<u8>(pool.unit_mask(card));
+        p.power = pool.power(card);
+        p.plain = m.power_no_unit[card];
+        p.same_attr = m.power_no_unit_same_attr[card];
+        p.unit = unit_part(pool, card);
+        p.unit_mixed =
+            std::min(pool.power(card), pattern_power(pool, card, pool.unit_mask(card), 0));
+        if (m.coupling.on) {
+            const Coupling& c = m.coupling;
+            const double s = pool.skill_value(card);
+            p.w = c.card[card];
+            p.best = c.b / c.t * s;
+            p.lead = (c.b + c.l) / c.t * s;
+        }
+    }
+    const Entry none;
+    const auto join_into = [&](Entry& to, const Entry* fewer, u16 card) {
+        [[maybe_unused]] Entry expected;
+        if constexpr (CHECK_PAIRS) {
+            expected = to;
+            expected.keep_best(join(fewer, card));
+        }
+        const Part& p = parts[card];
+        const Entry& f = fewer ? *fewer : none;
+        const auto widen = [](auto& part, auto value) { part = std::max(part, value); };
+        // A class neither the card nor the choices joined hold keeps the
+        // choices' parts, which are none (0): `to` keeps its own.
+        const u32 joined_holds = fewer ? f.holds : 0u;
+        for (usize k = 0; k < CLASSES; ++k) {
+            const u32 joined = 0u - ((joined_holds >> k) & 1u);  // all ones where held
+            const u32 own = 0u - ((p.holds >> k) & 1u);
+            const auto with = [&](u32 with_k, u32 all, u32 part) {
+                return std::max((with_k + part) & joined, (all + part) & own);
+            };
+            widen(to.power_with[k], with(f.power_with[k], f.power, p.power));
+            widen(to.plain_with[k], with(f.plain_with[k], f.plain, p.plain));
+            widen(to.same_attr_with[k], with(f.same_attr_with[k], f.same_attr, p.same_attr));
+            if (m.coupling.on && (joined | own) != 0)
+                widen(to.coupled_with[k], std::max(joined ? f.coupled_with[k] + p.w : 0.0,
+                                                   own ? f.coupled + p.w : 0.0));
+        }
+        to.holds = static_cast<u8>(to.holds | joined_holds | p.holds);
+        to.reached = true;
+        u8 v = p.value;
+        for (usize j = 0; j < f.rank.size(); ++j) {
+            u8 r = f.rank[j];
+            if (v > r) std::swap(v, r);
+            widen(to.rank[j], r);
+        }
+        widen(to.skill, static_cast<u16>(f.skill + p.value));
+        widen(to.power, f.power + p.power);
+        widen(to.plain, f.plain + p.plain);
+        widen(to.same_attr, f.same_attr + p.same_attr);
+        for (u32 u = 0; u < 6; ++u) {
+            const bool all_of_unit = (p.units >> u) & 1u && (!fewer || f.unit[u] != 0);
+            widen(to.unit[u], all_of_unit ? f.unit[u] + p.unit : 0u);
+            widen(to.unit_mixed[u], all_of_unit ? f.unit_mixed[u] + p.unit_mixed : 0u);
+        }
+        if (m.coupling.on) {
+            widen(to.coupled_best,
+                  std::max(fewer ? f.coupled_best + p.w : 0.0, f.coupled + p.w + p.best));
+            widen(to.coupled_lead,
+                  std::max(fewer ? f.coupled_lead + p.w : 0.0, f.coupled + p.w + p.lead));
+            widen(to.coupled, f.coupled + p.w);
+        } else {
+            widen(to.coupled_best, f.coupled_best);
+            widen(to.coupled_lead, f.coupled_lead);
+            widen(to.coupled, f.coupled);
+        }
+        VDZ_ASSERT(!CHECK_PAIRS || to == expected);
+    };
+    tables_ = BonusTotalTables<Entry, 4>(pool, join_into, m.fixed_layout);
     if (m.coupling.on) {
         const Coupling& c = m.coupling;
         best_weight_ = c.b / c.t;

@@ -37,9 +37,10 @@ class BonusTotalTables {
   public:
     BonusTotalTables() = default;
 
-    // `join(fewer, card)`: an entry bounding the choices of `fewer` (none:
-    // the empty choice) with `card` added. Left empty where the tables would
-    // not fit their budget.
+    // `join(to, fewer, card)`: makes `to` bound also the choices of `fewer`
+    // (none: the empty choice) with `card` added, as
+    // `to.keep_best(of those choices)` would. Left empty where the tables
+    // would not fit their budget.
     template <class Join>
     BonusTotalTables(const CardPool& pool, Join join, const FixedSlotLayout& layout = {}) {
         const usize n = pool.count();
@@ -86,9 +87,9 @@ class BonusTotalTables {
                 Entry* to = current.data() + (count - 1) * width_;
                 const Entry* fewer = current.data() + (count - 2) * width_;
                 for (usize t = width_; t-- > x;)
-                    if (fewer[t - x].reached) to[t].keep_best(join(&fewer[t - x], card));
+                    if (fewer[t - x].reached) join(to[t], &fewer[t - x], card);
             }
-            current[x].keep_best(join(nullptr, card));
+            join(current[x], nullptr, card);
             if (i % stride_ == 0)
                 std::copy(current.begin(), current.end(),
                           table_.begin() + static_cast<std::ptrdiff_t>((i / stride_) * per_row));
@@ -153,9 +154,9 @@ class BonusTotalTables {
         if (5 - run <= MAX_COUNT) {
             if (const Entry* longer = of_depth(run + 1)) {
                 for (usize t = width_; t-- > x;)
-                    if (longer[t - x].reached) own[t].keep_best(join(&longer[t - x], card));
+                    if (longer[t - x].reached) join(own[t], &longer[t - x], card);
             } else {
-                own[x].keep_best(join(nullptr, card));
+                join(own[x], nullptr, card);
             }
         }
         if (i == layout.begin[run]) done[run] = own;
