@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -39,8 +40,8 @@ class BonusTotalTables {
 
     // `join(to, fewer, card)`: makes `to` bound also the choices of `fewer`
     // (none: the empty choice) with `card` added, as
-    // `to.keep_best(of those choices)` would. Left empty where the tables
-    // would not fit their budget.
+    // `to.keep_best(of those choices)` would, which leaves it reached. Left
+    // empty where the tables would not fit their budget.
     template <class Join>
     BonusTotalTables(const CardPool& pool, Join join, const FixedSlotLayout& layout = {}) {
         const usize n = pool.count();
@@ -76,6 +77,15 @@ class BonusTotalTables {
         const usize runs = layout.on() ? layout.slots() : 0;
         std::vector<std::vector<Entry>> done(runs + 1);
         std::vector<Entry> own(width_);
+        // Per count, the sums `current` has reached: where the totals' step
+        // is small, most of a count's sums are never reached, and a card
+        // joins only those that are.
+        std::array<std::vector<u32>, MAX_COUNT> reached;
+        const auto reach = [&](usize count, usize t) {
+            Entry& e = current[(count - 1) * width_ + t];
+            if (!e.reached) reached[count - 1].push_back(static_cast<u32>(t));
+            return &e;
+        };
         for (usize i = n; i-- > 0;) {
             const u16 card = static_cast<u16>(i);
             const usize x = totals[i] / step_;
@@ -84,15 +94,18 @@ class BonusTotalTables {
                 continue;
             }
             for (usize count = MAX_COUNT; count >= 2; --count) {
-                Entry* to = current.data() + (count - 1) * width_;
                 const Entry* fewer = current.data() + (count - 2) * width_;
-                for (usize t = width_; t-- > x;)
-                    if (fewer[t - x].reached) join(to[t], &fewer[t - x], card);
+                for (const u32 t : reached[count - 2])
+                    if (t + x < width_) join(*reach(count, t + x), &fewer[t], card);
             }
-            join(current[x], nullptr, card);
-            if (i % stride_ == 0)
-                std::copy(current.begin(), current.end(),
-                          table_.begin() + static_cast<std::ptrdiff_t>((i / stride_) * per_row));
+            join(*reach(1, x), nullptr, card);
+            // The row's sums not reached stay as the table was made.
+            if (i % stride_ == 0) {
+                Entry* row = table_.data() + (i / stride_) * per_row;
+                for (usize count = 1; count <= MAX_COUNT; ++count)
+                    for (const u32 t : reached[count - 1])
+                        row[(count - 1) * width_ + t] = current[(count - 1) * width_ + t];
+            }
         }
         build_blocks();
     }
