@@ -62,63 +62,94 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
             if (v > t) std::swap(v, t);
         }
     }
-    const auto join = [&](const Entry* fewer, u16 card) {
-        Entry e = fewer ? *fewer : Entry{};
+    // What each card adds to the choices it joins, found once: the tables
+    // join it to every sum of one card fewer.
+    struct Part {
+        u8 value = 0;  // skill ceiling
+        u8 holds = 0;  // bit k: the value is at least top_[k]
+        u8 units = 0;
+        u32 power = 0, plain = 0, same_attr = 0;
+        u32 unit = 0, unit_mixed = 0;            // its shares of `Entry::unit`, `unit_mixed`
+        double w = 0.0, best = 0.0, lead = 0.0;  // coupled value, and best and lead terms
+    };
+    std::vector<Part> parts(pool.count());
+    for (u16 card = 0; card < pool.count(); ++card) {
+        Part& p = parts[card];
+        p.value = card_skill_ceiling(m, card);
+        for (usize k = 0; k < CLASSES; ++k)
+            if (p.value >= top_[k]) p.holds = static_cast<u8>(p.holds | (1u << k));
+        p.units = static_cast<u8>(pool.unit_mask(card));
+        p.power = pool.power(card);
+        p.plain = m.power_no_unit[card];
+        p.same_attr = m.power_no_unit_same_attr[card];
+        p.unit = unit_part(pool, card);
+        p.unit_mixed =
+            std::min(pool.power(card), pattern_power(pool, card, pool.unit_mask(card), 0));
+        if (m.coupling.on) {
+            const Coupling& c = m.coupling;
+            const double s = pool.skill_value(card);
+            p.w = c.card[card];
+            p.best = c.b / c.t * s;
+            p.lead = (c.b + c.l) / c.t * s;
+        }
+    }
+    // `join(to, fewer, card)` widens `to` to bound also the choices of
+    // `fewer` (none: the empty choice) with `card` added, part by part, as
+    // `keep_best` would with those choices' entry; into an empty entry it
+    // makes that entry.
+    const Entry none;
+    const auto join = [&](Entry& to, const Entry* fewer, u16 card) {
+        const Part& p = parts[card];
+        const Entry& f = fewer ? *fewer : none;
+        const auto widen = [](auto& part, auto value) { part = std::max(part, value); };
         // A choice holds a card of value at least top_[k] where the card
         // has one or the choice it joins holds one: its parts are the
-        // card's added to those of the choices of either kind.
+        // card's added to those of the choices of either kind. A class
+        // neither holds keeps the joined choices' parts, which are none (0),
+        // so `to` keeps its own.
+        const u32 joined_holds = fewer ? f.holds : 0u;
         for (usize k = 0; k < CLASSES; ++k) {
-            const bool card_holds = card_skill_ceiling(m, card) >= top_[k];
-            const bool joined_holds = fewer && ((fewer->holds >> k) & 1u);
-            if (!card_holds && !joined_holds) continue;
-            e.holds = static_cast<u8>(e.holds | (1u << k));
-            const auto with = [&](u32 joined, u32 all, u32 own) {
-                return std::max(joined_holds ? joined + own : 0u, card_holds ? all + own : 0u);
+            const u32 joined = 0u - ((joined_holds >> k) & 1u);  // all ones where held
+            const u32 own = 0u - ((p.holds >> k) & 1u);
+            const auto with = [&](u32 with_k, u32 all, u32 part) {
+                return std::max((with_k + part) & joined, (all + part) & own);
             };
-            e.power_with[k] =
-                with(fewer ? fewer->power_with[k] : 0, fewer ? fewer->power : 0, pool.power(card));
-            e.plain_with[k] = with(fewer ? fewer->plain_with[k] : 0, fewer ? fewer->plain : 0,
-                                   m.power_no_unit[card]);
-            e.same_attr_with[k] =
-                with(fewer ? fewer->same_attr_with[k] : 0, fewer ? fewer->same_attr : 0,
-                     m.power_no_unit_same_attr[card]);
-            if (m.coupling.on) {
-                const double w = m.coupling.card[card];
-                e.coupled_with[k] = std::max(joined_holds ? fewer->coupled_with[k] + w : 0.0,
-                                             card_holds ? (fewer ? fewer->coupled : 0.0) + w : 0.0);
-            }
+            widen(to.power_with[k], with(f.power_with[k], f.power, p.power));
+            widen(to.plain_with[k], with(f.plain_with[k], f.plain, p.plain));
+            widen(to.same_attr_with[k], with(f.same_attr_with[k], f.same_attr, p.same_attr));
+            if (m.coupling.on && (joined | own) != 0)
+                widen(to.coupled_with[k], std::max(joined ? f.coupled_with[k] + p.w : 0.0,
+                                                   own ? f.coupled + p.w : 0.0));
         }
-        e.reached = true;
+        to.holds = static_cast<u8>(to.holds | joined_holds | p.holds);
+        to.reached = true;
         // The card's value takes its place among the sorted ones.
-        u8 v = card_skill_ceiling(m, card);
-        for (u8& r : e.rank)
+        u8 v = p.value;
+        for (usize j = 0; j < f.rank.size(); ++j) {
+            u8 r = f.rank[j];
             if (v > r) std::swap(v, r);
-        e.skill = static_cast<u16>(e.skill + card_skill_ceiling(m, card));
-        e.power += pool.power(card);
-        e.plain += m.power_no_unit[card];
-        e.same_attr += m.power_no_unit_same_attr[card];
-        for (u32 u = 0; u < 6; ++u) {
-            const bool all_of_unit = (pool.unit_mask(card) >> u) & 1u && (!fewer || e.unit[u] != 0);
-            e.unit[u] = all_of_unit ? e.unit[u] + unit_part(pool, card) : 0;
-            e.unit_mixed[u] =
-                all_of_unit
-                    ? e.unit_mixed[u] + std::min(pool.power(card),
-                                                 pattern_power(pool, card, pool.unit_mask(card), 0))
-                    : 0;
+            widen(to.rank[j], r);
         }
+        widen(to.skill, static_cast<u16>(f.skill + p.value));
+        widen(to.power, f.power + p.power);
+        widen(to.plain, f.plain + p.plain);
+        widen(to.same_attr, f.same_attr + p.same_attr);
+        for (u32 u = 0; u < 6; ++u) {
+            const bool all_of_unit = (p.units >> u) & 1u && (!fewer || f.unit[u] != 0);
+            widen(to.unit[u], all_of_unit ? f.unit[u] + p.unit : 0u);
+            widen(to.unit_mixed[u], all_of_unit ? f.unit_mixed[u] + p.unit_mixed : 0u);
+        }
+        // Without the coupling every coupled part stays 0.
         if (m.coupling.on) {
             // A choice of sum c and largest value v with the card (value
             // w, s) added has c + w + f max(v, s): at most the larger of
             // the kept bound and the kept sum with the card's own value.
-            const Coupling& c = m.coupling;
-            const double w = c.card[card], s = pool.skill_value(card);
-            const double best = c.b / c.t, lead = (c.b + c.l) / c.t;
-            const double sum = fewer ? fewer->coupled : 0.0;
-            e.coupled_best = std::max(fewer ? fewer->coupled_best + w : 0.0, sum + w + best * s);
-            e.coupled_lead = std::max(fewer ? fewer->coupled_lead + w : 0.0, sum + w + lead * s);
-            e.coupled += w;
+            widen(to.coupled_best,
+                  std::max(fewer ? f.coupled_best + p.w : 0.0, f.coupled + p.w + p.best));
+            widen(to.coupled_lead,
+                  std::max(fewer ? f.coupled_lead + p.w : 0.0, f.coupled + p.w + p.lead));
+            widen(to.coupled, f.coupled + p.w);
         }
-        return e;
     };
     tables_ = BonusTotalTables<Entry, 4>(pool, join, m.fixed_layout);
     if (m.coupling.on) {
@@ -136,12 +167,13 @@ BonusTotalBound::BonusTotalBound(const BoundModel& m) : m_(&m) {
     if (tables_.built() && !m.fixed_layout.on() && context && context->dominance_pruning) {
         std::vector<Entry> ones;
         for (u16 i = 0; i < pool.count(); ++i)
-            ones.push_back(join(nullptr, i));
+            join(ones.emplace_back(), nullptr, i);
         prepare_pairs(std::move(ones));
         if constexpr (CHECK_PAIRS) {
             for (usize a = 0; a < ones_.size(); ++a) {
                 for (usize b = a + 1; b < ones_.size(); ++b) {
-                    [[maybe_unused]] const Entry x = join(&ones_[b], static_cast<u16>(a));
+                    Entry x;
+                    join(x, &ones_[b], static_cast<u16>(a));
                     [[maybe_unused]] const Entry e = pair_entry(a, b);
                     VDZ_ASSERT(
                         x.power == e.power && x.plain == e.plain && x.same_attr == e.same_attr &&

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <numeric>
 #include <vector>
@@ -37,9 +38,10 @@ class BonusTotalTables {
   public:
     BonusTotalTables() = default;
 
-    // `join(fewer, card)`: an entry bounding the choices of `fewer` (none:
-    // the empty choice) with `card` added. Left empty where the tables would
-    // not fit their budget.
+    // `join(to, fewer, card)`: makes `to` bound also the choices of `fewer`
+    // (none: the empty choice) with `card` added, as
+    // `to.keep_best(of those choices)` would, which leaves it reached. Left
+    // empty where the tables would not fit their budget.
     template <class Join>
     BonusTotalTables(const CardPool& pool, Join join, const FixedSlotLayout& layout = {}) {
         const usize n = pool.count();
@@ -75,6 +77,15 @@ class BonusTotalTables {
         const usize runs = layout.on() ? layout.slots() : 0;
         std::vector<std::vector<Entry>> done(runs + 1);
         std::vector<Entry> own(width_);
+        // Per count, the sums `current` has reached: where the totals' step
+        // is small, most of a count's sums are never reached, and a card
+        // joins only those that are.
+        std::array<std::vector<u32>, MAX_COUNT> reached;
+        const auto reach = [&](usize count, usize t) {
+            Entry& e = current[(count - 1) * width_ + t];
+            if (!e.reached) reached[count - 1].push_back(static_cast<u32>(t));
+            return &e;
+        };
         for (usize i = n; i-- > 0;) {
             const u16 card = static_cast<u16>(i);
             const usize x = totals[i] / step_;
@@ -83,15 +94,18 @@ class BonusTotalTables {
                 continue;
             }
             for (usize count = MAX_COUNT; count >= 2; --count) {
-                Entry* to = current.data() + (count - 1) * width_;
                 const Entry* fewer = current.data() + (count - 2) * width_;
-                for (usize t = width_; t-- > x;)
-                    if (fewer[t - x].reached) to[t].keep_best(join(&fewer[t - x], card));
+                for (const u32 t : reached[count - 2])
+                    if (t + x < width_) join(*reach(count, t + x), &fewer[t], card);
             }
-            current[x].keep_best(join(nullptr, card));
-            if (i % stride_ == 0)
-                std::copy(current.begin(), current.end(),
-                          table_.begin() + static_cast<std::ptrdiff_t>((i / stride_) * per_row));
+            join(*reach(1, x), nullptr, card);
+            // The row's sums not reached stay as the table was made.
+            if (i % stride_ == 0) {
+                Entry* row = table_.data() + (i / stride_) * per_row;
+                for (usize count = 1; count <= MAX_COUNT; ++count)
+                    for (const u32 t : reached[count - 1])
+                        row[(count - 1) * width_ + t] = current[(count - 1) * width_ + t];
+            }
         }
         build_blocks();
     }
@@ -153,9 +167,9 @@ class BonusTotalTables {
         if (5 - run <= MAX_COUNT) {
             if (const Entry* longer = of_depth(run + 1)) {
                 for (usize t = width_; t-- > x;)
-                    if (longer[t - x].reached) own[t].keep_best(join(&longer[t - x], card));
+                    if (longer[t - x].reached) join(own[t], &longer[t - x], card);
             } else {
-                own[x].keep_best(join(nullptr, card));
+                join(own[x], nullptr, card);
             }
         }
         if (i == layout.begin[run]) done[run] = own;

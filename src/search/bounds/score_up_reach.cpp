@@ -36,7 +36,9 @@ ScoreUpReach::ScoreUpReach(const CardPool& pool, const SearchContext& context) {
         return Entry{true, static_cast<i16>(fewer->sum + v),
                      static_cast<i16>(std::max(fewer->led + v, fewer->sum + 5 * v))};
     };
-    tables_ = BonusTotalTables<Entry, 5>(pool, join, fixed_slot_layout(pool, context));
+    tables_ = BonusTotalTables<Entry, 5>(
+        pool, [&](Entry& to, const Entry* fewer, u16 card) { to.keep_best(join(fewer, card)); },
+        fixed_slot_layout(pool, context));
     least_value_ = 255;
     for (u16 card = 0; card < pool.count(); ++card)
         least_value_ = std::min<i64>(least_value_, pool.skill_value(card));

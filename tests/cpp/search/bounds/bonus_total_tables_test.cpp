@@ -45,7 +45,8 @@ TEST(BonusTotalTables, WindowReadsJoinEveryChoiceWithin) {
             s.top = std::max<u16>(s.top, card);
             return s;
         };
-        const BonusTotalTables<Seen, 4> tables(pool, join);
+        const BonusTotalTables<Seen, 4> tables(
+            pool, [&](Seen& to, const Seen* fewer, u16 card) { to.keep_best(join(fewer, card)); });
         ASSERT_TRUE(tables.built());
         // Per row and count, the join of the choices of each sum of totals.
         const usize n = pool.count();
