@@ -420,6 +420,19 @@ void DfsNode::expand_tiered() {
     const u64 node_mask = tier_mask_;
     const bool child_masks = state_.completion_reach && state_.completion_reach->on(depth_ + 1);
     usize i = scan_begin(runs.on ? runs.first : start_);
+    // Where a deck takes one card per character, the cards of the placed
+    // characters are passed over in whole words of the pool's masks: none
+    // is admitted, and a run's or block's test that starts past them bounds
+    // the admitted cards of the run all the same.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    const bool by_character = context_.dominance_pruning;
+    if (by_character)
+        for (u32 rest = used_; rest != 0; rest &= rest - 1) {
+            const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
+            for (usize w = 0; w < placed.size(); ++w)
+                placed[w] |= mask[w];
+        }
+    usize position_due = start_ + (i - std::min(i, start_) + 15) / 16 * 16;
     // Where card i lies in no open block of its run (which ends at `end`),
     // moves i to the card before the next block, or to the run's last card
     // where none is left, and says so.
@@ -435,6 +448,7 @@ void DfsNode::expand_tiered() {
         return false;
     };
     for (; i < scan_end(); ++i) {
+        if (by_character && (i = next_unplaced(placed, i)) >= scan_end()) return;
         if (state_.stop || state_.count_step()) return;
         tier_mask_ = node_mask;
         if (runs.on) {
@@ -518,10 +532,12 @@ void DfsNode::expand_tiered() {
             tier_mask_ = node_mask;
         }
         // Later positions have smaller rows: once no tier is open from
-        // here on, none is further on. Asked at every sixteenth
-        // position: its tiers cost more than the children it would
-        // spare, each of which its own position bound mostly turns away.
-        if (((i - start_) & 15) == 0) {
+        // here on, none is further on. Asked at the first position
+        // visited in each stretch of sixteen from the node's start: its
+        // tiers cost more than the children it would spare, each of which
+        // its own position bound mostly turns away.
+        if (i >= position_due) {
+            position_due = start_ + ((i - start_) / 16 + 1) * 16;
             const u64 position = position_bound(m_, sums_, i, k_, extra);
             if (!entry_admits(position, i) &&
                 !tiers_open(position, sums_, depth_, i, used_, false, placed_unit, &partial_))
