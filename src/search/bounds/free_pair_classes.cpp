@@ -20,12 +20,13 @@
 // of one attribute holds only cards of the placed cards' attribute. Its
 // skill value, bonus and coupled value are at most its own. In a pool
 // listed by bonus the first free card, in pool order, adds the more, so
-// it lies where the caller's window puts it and the second from `after`
-// on; each is at most the largest of its mask's cards of the classes left
-// there, so the key of those largest values, which grows with each part
-// as every bound of the search uses, bounds every deck of that pair of
-// masks. A class of the first card none of whose pairs of masks keys
-// above the cut completes no deck above it.
+// it lies where the caller's window puts it and the second where its
+// total and position put it, from `after` up to `after_end`; each is at
+// most the largest of its mask's cards of the classes left there, so the
+// key of those largest values, which grows with each part as every bound
+// of the search uses, bounds every deck of that pair of masks. A class of
+// the first card none of whose pairs of masks keys above the cut
+// completes no deck above it.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -130,9 +131,10 @@ u64 LastCardBound::mask_pair_bound(const PartialSums& sums, const PairShapes::Sh
 }
 
 u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after,
-                                      u64 classes, u64 bonus_extra, u32 cut) const {
+                                      usize after_end, u64 classes, u64 bonus_extra,
+                                      u32 cut) const {
     const PartialSums& sums = shapes.sums();
-    const usize n = m_->pool->count();
+    const usize n = std::min<usize>(after_end, m_->pool->count());
     if (!by_character_ || !m_->ceilings) return classes;
     if (begin >= end || after >= n) return 0;
     const u64 first = classes & masks_in(begin, end);

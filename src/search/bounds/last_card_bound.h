@@ -166,12 +166,12 @@ class LastCardBound {
     };
     // The two free cards of a deck of three placed cards (`shapes`) of
     // classes in `classes`, each pair of classes of distinct characters,
-    // the first from positions `begin`..`end`, the second from `after` on
-    // (`free_pair_classes.cpp`): the first card's classes some such pair
-    // of which may key a live score above `cut`; none where no pair does.
-    // Only where classes are split by character.
-    u64 pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after, u64 classes,
-                           u64 bonus_extra, u32 cut) const;
+    // the first from positions `begin`..`end`, the second from `after` up
+    // to `after_end` (`free_pair_classes.cpp`): the first card's classes
+    // some such pair of which may key a live score above `cut`; none where
+    // no pair does. Only where classes are split by character.
+    u64 pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after, usize after_end,
+                           u64 classes, u64 bonus_extra, u32 cut) const;
     bool classes_by_character() const { return by_character_; }
 
     // `mask_placed` of each mask one node of four placed cards asks (the

@@ -25,11 +25,16 @@ u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
     // at most the bound's bonus), and a full tier cuts a live score at or
     // below its worst kept one, or below it (see `beneath`). Its free
     // cards' totals lie in its window: the first, in pool order, adds the
-    // more, so it lies where `window_open` takes the next card, and the
-    // second where `TierReach::rest_from` puts the rest. A tier that cuts
-    // nothing leaves all open. Per class open, the tiers (below 64) whose
-    // pairs of it may enter them, in `tiers_of`: its completions take no
-    // other (tiers past 64 are always asked).
+    // more, so it lies where `window_open` takes the next card; where it
+    // adds x, the second adds what the window leaves less x, at most x, and
+    // comes after it, so it lies past the first card's position among the
+    // cards of those totals. Each run of one total x of the first card is
+    // asked with the second card's range its x leaves: far narrower than
+    // every card from the first's range on, and with the largest values of
+    // the run alone. A tier that cuts nothing leaves all open. Per class
+    // open, the tiers (below 64) whose pairs of it may enter them, in
+    // `tiers_of`: its completions take no other (tiers past 64 are always
+    // asked).
     const auto& tiers = state_.store.tiers;
     LastCardBound::PairShapes shapes(*last, sums_, partial_);
     u64 open = 0;
@@ -43,10 +48,19 @@ u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
         const usize from = reach.first_at_most(row, window.hi - placed);
         const usize to = reach.first_at_most(row, lack <= 0 ? -1 : (lack + 1) / 2 - 1);
         if (from >= to) continue;
-        const u64 in_tier = last->pair_classes_above(
-            shapes, from, std::min<usize>(to, pool_.count()),
-            reach.rest_from(row, from, window.hi - placed), classes, m_.bonus_extra,
-            state_.tiers_in_slot_order ? worst : worst - 1);
+        const u32 cut = state_.tiers_in_slot_order ? worst : worst - 1;
+        const usize end = std::min<usize>(to, pool_.count());
+        u64 in_tier = 0;
+        for (usize a = from; a < end && (in_tier & classes) != classes;) {
+            const i64 x = total_at(a);
+            const usize b = std::min(reach.first_at_most(a, x - 1), end);
+            const usize after = std::max(a + 1, reach.first_at_most(row, window.hi - placed - x));
+            const usize after_end =
+                lack - x <= 0 ? pool_.count() : reach.first_at_most(row, lack - x - 1);
+            in_tier |= last->pair_classes_above(shapes, a, b, after, after_end, classes,
+                                                m_.bonus_extra, cut);
+            a = b;
+        }
         for (u64 left = in_tier & ~open; left != 0; left &= left - 1)
             tiers_of[static_cast<usize>(std::countr_zero(left))] = 0;
         for (u64 left = t < 64 ? in_tier : 0; left != 0; left &= left - 1)
@@ -76,8 +90,8 @@ void check_free_pair(SearchNodeState& state, const DeckSlots& deck, [[maybe_unus
     const PartialSums ceiled = with_skill_ceilings(state.bounds, placed, deck, 3, 2);
     LastCardBound::PairShapes shapes(*last, ceiled, deck);
     [[maybe_unused]] const u64 open = last->pair_classes_above(
-        shapes, deck[3], usize{deck[3]} + 1, deck[4], last->classes_outside(used),
-        state.bounds.bonus_extra, static_cast<u32>(key) - 1);
+        shapes, deck[3], usize{deck[3]} + 1, deck[4], state.pool.count(),
+        last->classes_outside(used), state.bounds.bonus_extra, static_cast<u32>(key) - 1);
     VDZ_ASSERT((open >> last->mask_of(deck[3])) & 1);
     // So does the last card's mask bound of a range that holds it.
     if (last->mask_count() == 0) return;
