@@ -34,6 +34,7 @@
 #include <type_traits>
 
 #include "common/check.h"
+#include "common/numeric.h"
 #include "search/bounds/last_card_bound.h"
 #include "search/evaluation/deck_evaluator.h"
 
@@ -59,15 +60,19 @@ LastCardBound::PairShapes::PairShapes(const LastCardBound& last, const PartialSu
       deck_(deck),
       read_(last.m_->ceilings->last_mask_read({deck.data(), 3})) {}
 
-const LastCardBound::PairShapes::Shape& LastCardBound::PairShapes::of(u8 a, u8 b) {
+u32 LastCardBound::PairShapes::key_of(u8 a, u8 b) const {
     // The counted units' counts (those both masks have, and those either
     // has), the distinct units where a difference skill reads them, and
     // the units all five share.
     const u32 counted = read_.counted;
-    const u32 units = static_cast<u32>(std::popcount((read_.placed_units | a | b) & 0x3Fu));
-    const u32 key = (a & b & counted) | ((a | b) & counted) << 6 |
-                    (read_.distinct ? std::min<u32>(units, 3) << 12 : 0u) |
-                    (u32{sums_.common_units} & a & b) << 14;
+    const u32 units = bit_count(static_cast<u32>(read_.placed_units | a | b) & 0x3Fu);
+    return (a & b & counted) | ((a | b) & counted) << 6 |
+           (read_.distinct ? std::min<u32>(units, 3) << 12 : 0u) |
+           (u32{sums_.common_units} & a & b) << 14;
+}
+
+const LastCardBound::PairShapes::Shape& LastCardBound::PairShapes::of(u8 a, u8 b) {
+    const u32 key = key_of(a, b);
     usize c = 0;
     while (c < count_ && keys_[c] != key)
         ++c;
@@ -184,19 +189,84 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
         if ((second >> k) & 1)
             group.second.add(mask_tables_[k].max(after, n), attr_power(k, attr, after, n));
     }
-    // 2. Each pair of masks, each card at most its side's largest.
-    u64 open = 0;
-    for (usize g = 0; g < count; ++g) {
+    // 2. Each pair of masks, each card at most its side's largest. Pairs
+    // that leave the placed cards alike (most of a node's) are asked first
+    // as one, each card at most the largest of its side over all of them:
+    // that key bounds each such pair's, so a shape whose key is at most
+    // the cut closes all its pairs at once. Where more shapes or pairs are
+    // met than kept, each pair is asked alone.
+    struct Pair {
+        u8 g = 0, h = 0, shape = 0;
+    };
+    struct Joined {
+        u32 key = 0;
+        u64 firsts = 0, seconds = 0;  // the groups of each side, as bits
+        u8 g = 0, h = 0;
+        bool open = true;
+    };
+    std::array<Pair, 256> pairs;
+    std::array<Joined, 8> joined;
+    usize pair_count = 0, shape_count = 0;
+    bool by_shape = true;
+    for (usize g = 0; g < count && by_shape; ++g) {
         const Group& x = slots[g].group;
         if (!x.first.any) continue;
-        for (usize h = 0; h < count && (open & x.firsts) != x.firsts; ++h) {
+        for (usize h = 0; h < count && by_shape; ++h) {
             const Group& y = slots[h].group;
-            if (!y.second.any || (h == g && std::popcount(x.members) < 2)) continue;
-            const u64 key =
-                mask_pair_bound(sums, shapes.of(x.mask, y.mask), x.first.values, y.second.values,
-                                x.first.same, y.second.same, begin, bonus_extra);
-            if (static_cast<u32>(key) > cut) open |= x.firsts;
+            if (!y.second.any || (h == g && (x.members & (x.members - 1)) == 0)) continue;
+            const u32 key = shapes.key_of(x.mask, y.mask);
+            usize at = 0;
+            while (at < shape_count && joined[at].key != key)
+                ++at;
+            if (at == joined.size() || pair_count == pairs.size()) {
+                by_shape = false;
+                break;
+            }
+            if (at == shape_count)
+                joined[shape_count++] = {key, 0, 0, static_cast<u8>(g), static_cast<u8>(h), true};
+            joined[at].firsts |= u64{1} << g;
+            joined[at].seconds |= u64{1} << h;
+            pairs[pair_count++] = {static_cast<u8>(g), static_cast<u8>(h), static_cast<u8>(at)};
         }
+    }
+    const auto open_key = [&](const Group& x, const Side& a, const Group& y, const Side& b) {
+        return static_cast<u32>(mask_pair_bound(sums, shapes.of(x.mask, y.mask), a.values, b.values,
+                                                a.same, b.same, begin, bonus_extra)) > cut;
+    };
+    u64 open = 0;
+    if (!by_shape) {
+        for (usize g = 0; g < count; ++g) {
+            const Group& x = slots[g].group;
+            if (!x.first.any) continue;
+            for (usize h = 0; h < count && (open & x.firsts) != x.firsts; ++h) {
+                const Group& y = slots[h].group;
+                if (!y.second.any || (h == g && (x.members & (x.members - 1)) == 0)) continue;
+                if (open_key(x, x.first, y, y.second)) open |= x.firsts;
+            }
+        }
+        return open;
+    }
+    bool any_open = false;
+    for (usize j = 0; j < shape_count; ++j) {
+        Joined& shape = joined[j];
+        Side a, b;
+        for (u64 left = shape.firsts; left != 0; left &= left - 1) {
+            const Group& x = slots[std::countr_zero(left)].group;
+            a.add(x.first.values, x.first.same);
+        }
+        for (u64 left = shape.seconds; left != 0; left &= left - 1) {
+            const Group& y = slots[std::countr_zero(left)].group;
+            b.add(y.second.values, y.second.same);
+        }
+        shape.open = open_key(slots[shape.g].group, a, slots[shape.h].group, b);
+        any_open = any_open || shape.open;
+    }
+    if (!any_open) return 0;
+    for (usize p = 0; p < pair_count; ++p) {
+        const Group& x = slots[pairs[p].g].group;
+        const Group& y = slots[pairs[p].h].group;
+        if ((open & x.firsts) == x.firsts || !joined[pairs[p].shape].open) continue;
+        if (open_key(x, x.first, y, y.second)) open |= x.firsts;
     }
     return open;
 }

@@ -146,6 +146,9 @@ class LastCardBound {
             u32 shared = 0;
         };
         const Shape& of(u8 a, u8 b);
+        // What tells pairs of masks apart: two pairs of one key leave the
+        // placed cards alike.
+        u32 key_of(u8 a, u8 b) const;
         const PartialSums& sums() const { return sums_; }
 
       private:
