@@ -195,8 +195,8 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
     // that key bounds each such pair's, so a shape whose key is at most
     // the cut closes all its pairs at once. Where more shapes or pairs are
     // met than kept, each pair is asked alone.
-    struct Pair {
-        u8 g = 0, h = 0, shape = 0;
+    struct Pair {  // left unset past those met: a node meets a few
+        u8 g, h, shape;
     };
     struct Joined {
         u32 key = 0;

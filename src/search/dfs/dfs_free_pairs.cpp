@@ -41,8 +41,11 @@ u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
     for (usize t = 0; t < tiers.size() && tiers[t].tier_key <= (bound >> 32); ++t) {
         if (t < 64 && !((tier_mask_ >> t) & 1)) continue;
         const DfsTopDecks& decks = tiers[t].decks;
-        if (!decks.full() || decks.worst_score() == 0) return ~u64{0};
-        const u32 worst = static_cast<u32>(decks.worst_score());
+        // A tier that is not full, or whose worst live score is 0, takes
+        // every deck that lands on it: there a class of the first card is
+        // open where the second card's range holds a card of another class.
+        const bool takes_all = !decks.full() || decks.worst_score() == 0;
+        const u32 worst = takes_all ? 0 : static_cast<u32>(decks.worst_score());
         const TenthsWindow window = reach.window(tiers[t].tier_key, wide);
         const i64 lack = window.lo - placed;
         const usize from = reach.first_at_most(row, window.hi - placed);
@@ -57,8 +60,15 @@ u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
             const usize after = std::max(a + 1, reach.first_at_most(row, window.hi - placed - x));
             const usize after_end =
                 lack - x <= 0 ? pool_.count() : reach.first_at_most(row, lack - x - 1);
-            in_tier |= last->pair_classes_above(shapes, a, b, after, after_end, classes,
-                                                m_.bonus_extra, cut);
+            if (!takes_all) {
+                in_tier |= last->pair_classes_above(shapes, a, b, after, after_end, classes,
+                                                    m_.bonus_extra, cut);
+            } else if (after < std::min<usize>(after_end, pool_.count())) {
+                const u64 second =
+                    classes & last->masks_in(after, std::min<usize>(after_end, pool_.count()));
+                const u64 alone = (second & (second - 1)) == 0 ? second : 0;
+                in_tier |= classes & last->masks_in(a, b) & ~alone;
+            }
             a = b;
         }
         for (u64 left = in_tier & ~open; left != 0; left &= left - 1)
