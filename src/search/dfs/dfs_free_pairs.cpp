@@ -10,18 +10,19 @@
 
 namespace vdz {
 
-u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
+u64 DfsNode::pair_classes_of(u64 bound, const PartialSums& sums, usize depth, usize start, u32 used,
+                             u64 mask, std::array<u64, 64>& tiers_of) const {
     const LastCardBound* last = state_.last_card;
-    if (k_ != 2 || !state_.tier_reach || !last || !last->classes_by_character() ||
+    if (depth != 3 || !state_.tier_reach || !last || !last->classes_by_character() ||
         !context_.dominance_pruning || context_.final_chapter || m_.support_mode)
         return ~u64{0};
     const TierReach& reach = *state_.tier_reach;
-    const usize row = reach.free_row(start_, depth_);
+    const usize row = reach.free_row(start, depth);
     if (!reach.listed_from(row)) return ~u64{0};
-    const u64 classes = last->classes_outside(used_);
-    const BonusExtras wide = reach.extras(sums_, 2, row, used_);
-    const i64 placed = sums_.bonus_x10;
-    // A deck enters only a tier its completions may land on (`tier_mask_`,
+    const u64 classes = last->classes_outside(used);
+    const BonusExtras wide = reach.extras(sums, 2, row, used);
+    const i64 placed = sums.bonus_x10;
+    // A deck enters only a tier its completions may land on (`mask`,
     // at most the bound's bonus), and a full tier cuts a live score at or
     // below its worst kept one, or below it (see `beneath`). Its free
     // cards' totals lie in its window: the first, in pool order, adds the
@@ -36,10 +37,10 @@ u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
     // `tiers_of`: its completions take no other (tiers past 64 are always
     // asked).
     const auto& tiers = state_.store.tiers;
-    LastCardBound::PairShapes shapes(*last, sums_, partial_);
+    LastCardBound::PairShapes shapes(*last, sums, partial_);
     u64 open = 0;
     for (usize t = 0; t < tiers.size() && tiers[t].tier_key <= (bound >> 32); ++t) {
-        if (t < 64 && !((tier_mask_ >> t) & 1)) continue;
+        if (t < 64 && !((mask >> t) & 1)) continue;
         const DfsTopDecks& decks = tiers[t].decks;
         // A tier that is not full, or whose worst live score is 0, takes
         // every deck that lands on it: there a class of the first card is
@@ -80,6 +81,11 @@ u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
     }
     // Cards of other classes keep their bits (none is admitted).
     return open == 0 ? 0 : open | ~classes;
+}
+
+u64 DfsNode::free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const {
+    if (k_ != 2) return ~u64{0};
+    return pair_classes_of(bound, sums_, depth_, start_, used_, tier_mask_, tiers_of);
 }
 
 void check_free_pair(SearchNodeState& state, const DeckSlots& deck, [[maybe_unused]] u64 key) {

@@ -392,9 +392,13 @@ void DfsNode::expand_tiered() {
     // With two free cards in a pool of few characters, the classes of the
     // characters left whose pairs may still enter a tier, and the tiers
     // each may enter: a child of another class completes no deck that
-    // enters one, and a child of one none other than those.
-    std::array<u64, 64> class_tiers;
-    const u64 pair_classes = free_pair_classes(bound, class_tiers);
+    // enters one, and a child of one none other than those. Found by the
+    // parent, where it asked them before entering this node.
+    std::array<u64, 64> found_tiers;
+    const std::array<u64, 64>* entered = depth_ > 0 ? state_.entry_pair_tiers[depth_] : nullptr;
+    const u64 pair_classes =
+        entered ? state_.entry_pair_classes[depth_] : free_pair_classes(bound, found_tiers);
+    const std::array<u64, 64>& class_tiers = entered ? *entered : found_tiers;
     if (pair_classes == 0) return;
     if (m_.support_mode && depth_ > 0) child_support_.emplace(m_, key_);
     note_bound(bound);
@@ -573,17 +577,30 @@ void DfsNode::expand_tiered() {
                         &partial_, &open))
             continue;
         tier_mask_ &= open;
+        // With three free slots or more, the placed skills at most what
+        // each resolves to in a deck of the child's free cards more; the
+        // child and its subtree bound their decks with these, which hold
+        // for every deck below it.
+        partial_[depth_] = card;
+        const PartialSums ceiled =
+            k_ >= 3 ? with_skill_ceilings(m_, child, partial_, depth_ + 1, k_ - 1) : child;
+        // With two free cards after it, its free pair classes (under its
+        // first bound, of the tiers left open), which turn most such
+        // children away in a pool of few characters, before its further
+        // tests; the child takes them as its own: no deck is recorded
+        // before it is entered, and its later tests only narrow its tiers.
+        std::array<u64, 64> child_tiers_of;
+        const u64 child_pairs = k_ == 3
+                                    ? pair_classes_of(first, ceiled, depth_ + 1, i + 1,
+                                                      child_used(card), tier_mask_, child_tiers_of)
+                                    : ~u64{0};
+        if (child_pairs == 0) continue;
         const u64 bound = k_ == 1 ? first : child_bound(exclusion, card, child, extra_of_child);
         if (bound != first && !tiers_open(bound, child, depth_ + 1, i + 1, child_used(card), false,
                                           child_unit, &partial_))
             continue;
-        // Last, for the few children left, with the placed skills at most
-        // what each resolves to in a deck of the child's free cards more;
-        // the child and its subtree bound their decks with these, which
-        // hold for every deck below it.
+        // Last, for the few children left, the ceiled skills.
         if (k_ >= 3) {
-            partial_[depth_] = card;
-            const PartialSums ceiled = with_skill_ceilings(m_, child, partial_, depth_ + 1, k_ - 1);
             if (ceiled.skills != child.skills) {
                 if (!tiers_open(bound, ceiled, depth_ + 1, i + 1, child_used(card), false,
                                 child_unit, nullptr, &open))
@@ -597,7 +614,7 @@ void DfsNode::expand_tiered() {
                 tier_mask_ &= pairs;
             }
             turned_away = 0;
-            descend(card, ceiled, bound);
+            descend(card, ceiled, bound, k_ == 3 ? &child_tiers_of : nullptr, child_pairs);
             continue;
         }
         turned_away = 0;
