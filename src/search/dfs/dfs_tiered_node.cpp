@@ -594,7 +594,13 @@ void DfsNode::expand_tiered() {
                                     ? pair_classes_of(first, ceiled, depth_ + 1, i + 1,
                                                       child_used(card), tier_mask_, child_tiers_of)
                                     : ~u64{0};
-        if (child_pairs == 0) continue;
+        // A child turned away by its pairs' shapes says nothing of the
+        // block's largest values, which its test reads: it does not count
+        // toward asking the block again.
+        if (child_pairs == 0) {
+            --turned_away;
+            continue;
+        }
         const u64 bound = k_ == 1 ? first : child_bound(exclusion, card, child, extra_of_child);
         if (bound != first && !tiers_open(bound, child, depth_ + 1, i + 1, child_used(card), false,
                                           child_unit, &partial_))
