@@ -135,6 +135,48 @@ u64 LastCardBound::mask_pair_bound(const PartialSums& sums, const PairShapes::Sh
                           skills, 2, row);
 }
 
+const LastCardBound::PairGroups& LastCardBound::pair_groups(usize begin, usize end, usize after,
+                                                            usize after_end, u64 classes,
+                                                            u8 attr) const {
+    for (const PairGroups& kept : pair_groups_)
+        if (kept.valid && kept.begin == begin && kept.end == end && kept.after == after &&
+            kept.after_end == after_end && kept.classes == classes && kept.attr == attr)
+            return kept;
+    PairGroups& out = pair_groups_[pair_groups_next_];
+    pair_groups_next_ = (pair_groups_next_ + 1) % pair_groups_.size();
+    out.begin = begin;
+    out.end = end;
+    out.after = after;
+    out.after_end = after_end;
+    out.classes = classes;
+    out.attr = attr;
+    out.valid = true;
+    out.count = 0;
+    const u64 first = classes & masks_in(begin, end);
+    const u64 second = classes & masks_in(after, after_end);
+    // Formed as first met (a node asks a few masks of up to 64).
+    std::array<u8, 64> slot_of{};  // per mask's index, 1 + its slot
+    for (u64 left = first | second; left != 0; left &= left - 1) {
+        const usize k = static_cast<usize>(std::countr_zero(left));
+        u8& at = slot_of[mask_group_[k]];
+        if (at == 0) {
+            out.groups[out.count] = PairGroup{};
+            out.groups[out.count].mask = masks_[k];
+            at = static_cast<u8>(++out.count);
+        }
+        PairGroup& group = out.groups[at - 1u];
+        group.members |= u64{1} << k;
+        if ((first >> k) & 1) {
+            group.firsts |= u64{1} << k;
+            group.first.add(mask_tables_[k].max(begin, end), attr_power(k, attr, begin, end));
+        }
+        if ((second >> k) & 1)
+            group.second.add(mask_tables_[k].max(after, after_end),
+                             attr_power(k, attr, after, after_end));
+    }
+    return out;
+}
+
 u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after,
                                       usize after_end, u64 classes, u64 bonus_extra,
                                       u32 cut) const {
@@ -142,53 +184,12 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
     const usize n = std::min<usize>(after_end, m_->pool->count());
     if (!by_character_ || !m_->ceilings) return classes;
     if (begin >= end || after >= n) return 0;
-    const u64 first = classes & masks_in(begin, end);
-    const u64 second = classes & masks_in(after, n);
-    const u8 attr = sums.first_attr;
     // 1. Per unit mask, its classes of each side and their largest values
     // there: a pair's two cards are of distinct classes, so of one mask
     // only where it has two.
-    struct Side {
-        ClassValues values;
-        u32 same = 0;
-        bool any = false;
-        void add(const ClassValues& t, u32 s) {
-            values = any ? Table<ClassValues>::join(values, t) : t;
-            same = std::max(same, s);
-            any = true;
-        }
-    };
-    struct Group {
-        u8 mask = 0;
-        u64 members = 0;
-        u64 firsts = 0;
-        Side first, second;
-    };
-    // Formed as first met (a node asks a few masks of up to 64).
-    union Slot {
-        Slot() {}
-        Group group;
-    };
-    static_assert(std::is_trivially_destructible_v<Group>);
-    std::array<Slot, 64> slots;
-    std::array<u8, 64> slot_of{};  // per mask's index, 1 + its slot
-    usize count = 0;
-    for (u64 left = first | second; left != 0; left &= left - 1) {
-        const usize k = static_cast<usize>(std::countr_zero(left));
-        u8& at = slot_of[mask_group_[k]];
-        if (at == 0) {
-            std::construct_at(&slots[count].group)->mask = masks_[k];
-            at = static_cast<u8>(++count);
-        }
-        Group& group = slots[at - 1u].group;
-        group.members |= u64{1} << k;
-        if ((first >> k) & 1) {
-            group.firsts |= u64{1} << k;
-            group.first.add(mask_tables_[k].max(begin, end), attr_power(k, attr, begin, end));
-        }
-        if ((second >> k) & 1)
-            group.second.add(mask_tables_[k].max(after, n), attr_power(k, attr, after, n));
-    }
+    const PairGroups& found = pair_groups(begin, end, after, n, classes, sums.first_attr);
+    const usize count = found.count;
+    const auto& slots = found.groups;
     // 2. Each pair of masks, each card at most its side's largest. Pairs
     // that leave the placed cards alike (most of a node's) are asked first
     // as one, each card at most the largest of its side over all of them:
@@ -209,10 +210,10 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
     usize pair_count = 0, shape_count = 0;
     bool by_shape = true;
     for (usize g = 0; g < count && by_shape; ++g) {
-        const Group& x = slots[g].group;
+        const PairGroup& x = slots[g];
         if (!x.first.any) continue;
         for (usize h = 0; h < count && by_shape; ++h) {
-            const Group& y = slots[h].group;
+            const PairGroup& y = slots[h];
             if (!y.second.any || (h == g && (x.members & (x.members - 1)) == 0)) continue;
             const u32 key = shapes.key_of(x.mask, y.mask);
             usize at = 0;
@@ -229,17 +230,18 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
             pairs[pair_count++] = {static_cast<u8>(g), static_cast<u8>(h), static_cast<u8>(at)};
         }
     }
-    const auto open_key = [&](const Group& x, const Side& a, const Group& y, const Side& b) {
+    const auto open_key = [&](const PairGroup& x, const PairSide& a, const PairGroup& y,
+                              const PairSide& b) {
         return static_cast<u32>(mask_pair_bound(sums, shapes.of(x.mask, y.mask), a.values, b.values,
                                                 a.same, b.same, begin, bonus_extra)) > cut;
     };
     u64 open = 0;
     if (!by_shape) {
         for (usize g = 0; g < count; ++g) {
-            const Group& x = slots[g].group;
+            const PairGroup& x = slots[g];
             if (!x.first.any) continue;
             for (usize h = 0; h < count && (open & x.firsts) != x.firsts; ++h) {
-                const Group& y = slots[h].group;
+                const PairGroup& y = slots[h];
                 if (!y.second.any || (h == g && (x.members & (x.members - 1)) == 0)) continue;
                 if (open_key(x, x.first, y, y.second)) open |= x.firsts;
             }
@@ -249,22 +251,22 @@ u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end
     bool any_open = false;
     for (usize j = 0; j < shape_count; ++j) {
         Joined& shape = joined[j];
-        Side a, b;
+        PairSide a, b;
         for (u64 left = shape.firsts; left != 0; left &= left - 1) {
-            const Group& x = slots[std::countr_zero(left)].group;
+            const PairGroup& x = slots[std::countr_zero(left)];
             a.add(x.first.values, x.first.same);
         }
         for (u64 left = shape.seconds; left != 0; left &= left - 1) {
-            const Group& y = slots[std::countr_zero(left)].group;
+            const PairGroup& y = slots[std::countr_zero(left)];
             b.add(y.second.values, y.second.same);
         }
-        shape.open = open_key(slots[shape.g].group, a, slots[shape.h].group, b);
+        shape.open = open_key(slots[shape.g], a, slots[shape.h], b);
         any_open = any_open || shape.open;
     }
     if (!any_open) return 0;
     for (usize p = 0; p < pair_count; ++p) {
-        const Group& x = slots[pairs[p].g].group;
-        const Group& y = slots[pairs[p].h].group;
+        const PairGroup& x = slots[pairs[p].g];
+        const PairGroup& y = slots[pairs[p].h];
         if ((open & x.firsts) == x.firsts || !joined[pairs[p].shape].open) continue;
         if (open_key(x, x.first, y, y.second)) open |= x.firsts;
     }
