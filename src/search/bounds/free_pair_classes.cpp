@@ -20,12 +20,13 @@
 // of one attribute holds only cards of the placed cards' attribute. Its
 // skill value, bonus and coupled value are at most its own. In a pool
 // listed by bonus the first free card, in pool order, adds the more, so
-// it lies where the caller's window puts it and the second from `after`
-// on; each is at most the largest of its mask's cards of the classes left
-// there, so the key of those largest values, which grows with each part
-// as every bound of the search uses, bounds every deck of that pair of
-// masks. A class of the first card none of whose pairs of masks keys
-// above the cut completes no deck above it.
+// it lies where the caller's window puts it and the second where its
+// total and position put it, from `after` up to `after_end`; each is at
+// most the largest of its mask's cards of the classes left there, so the
+// key of those largest values, which grows with each part as every bound
+// of the search uses, bounds every deck of that pair of masks. A class of
+// the first card none of whose pairs of masks keys above the cut
+// completes no deck above it.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -33,6 +34,7 @@
 #include <type_traits>
 
 #include "common/check.h"
+#include "common/numeric.h"
 #include "search/bounds/last_card_bound.h"
 #include "search/evaluation/deck_evaluator.h"
 
@@ -58,15 +60,19 @@ LastCardBound::PairShapes::PairShapes(const LastCardBound& last, const PartialSu
       deck_(deck),
       read_(last.m_->ceilings->last_mask_read({deck.data(), 3})) {}
 
-const LastCardBound::PairShapes::Shape& LastCardBound::PairShapes::of(u8 a, u8 b) {
+u32 LastCardBound::PairShapes::key_of(u8 a, u8 b) const {
     // The counted units' counts (those both masks have, and those either
     // has), the distinct units where a difference skill reads them, and
     // the units all five share.
     const u32 counted = read_.counted;
-    const u32 units = static_cast<u32>(std::popcount((read_.placed_units | a | b) & 0x3Fu));
-    const u32 key = (a & b & counted) | ((a | b) & counted) << 6 |
-                    (read_.distinct ? std::min<u32>(units, 3) << 12 : 0u) |
-                    (u32{sums_.common_units} & a & b) << 14;
+    const u32 units = bit_count(static_cast<u32>(read_.placed_units | a | b) & 0x3Fu);
+    return (a & b & counted) | ((a | b) & counted) << 6 |
+           (read_.distinct ? std::min<u32>(units, 3) << 12 : 0u) |
+           (u32{sums_.common_units} & a & b) << 14;
+}
+
+const LastCardBound::PairShapes::Shape& LastCardBound::PairShapes::of(u8 a, u8 b) {
+    const u32 key = key_of(a, b);
     usize c = 0;
     while (c < count_ && keys_[c] != key)
         ++c;
@@ -129,72 +135,140 @@ u64 LastCardBound::mask_pair_bound(const PartialSums& sums, const PairShapes::Sh
                           skills, 2, row);
 }
 
-u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after,
-                                      u64 classes, u64 bonus_extra, u32 cut) const {
-    const PartialSums& sums = shapes.sums();
-    const usize n = m_->pool->count();
-    if (!by_character_ || !m_->ceilings) return classes;
-    if (begin >= end || after >= n) return 0;
+const LastCardBound::PairGroups& LastCardBound::pair_groups(usize begin, usize end, usize after,
+                                                            usize after_end, u64 classes,
+                                                            u8 attr) const {
+    for (const PairGroups& kept : pair_groups_)
+        if (kept.valid && kept.begin == begin && kept.end == end && kept.after == after &&
+            kept.after_end == after_end && kept.classes == classes && kept.attr == attr)
+            return kept;
+    PairGroups& out = pair_groups_[pair_groups_next_];
+    pair_groups_next_ = (pair_groups_next_ + 1) % pair_groups_.size();
+    out.begin = begin;
+    out.end = end;
+    out.after = after;
+    out.after_end = after_end;
+    out.classes = classes;
+    out.attr = attr;
+    out.valid = true;
+    out.count = 0;
     const u64 first = classes & masks_in(begin, end);
-    const u64 second = classes & masks_in(after, n);
-    const u8 attr = sums.first_attr;
-    // 1. Per unit mask, its classes of each side and their largest values
-    // there: a pair's two cards are of distinct classes, so of one mask
-    // only where it has two.
-    struct Side {
-        ClassValues values;
-        u32 same = 0;
-        bool any = false;
-        void add(const ClassValues& t, u32 s) {
-            values = any ? Table<ClassValues>::join(values, t) : t;
-            same = std::max(same, s);
-            any = true;
-        }
-    };
-    struct Group {
-        u8 mask = 0;
-        u64 members = 0;
-        u64 firsts = 0;
-        Side first, second;
-    };
+    const u64 second = classes & masks_in(after, after_end);
     // Formed as first met (a node asks a few masks of up to 64).
-    union Slot {
-        Slot() {}
-        Group group;
-    };
-    static_assert(std::is_trivially_destructible_v<Group>);
-    std::array<Slot, 64> slots;
     std::array<u8, 64> slot_of{};  // per mask's index, 1 + its slot
-    usize count = 0;
     for (u64 left = first | second; left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
         u8& at = slot_of[mask_group_[k]];
         if (at == 0) {
-            std::construct_at(&slots[count].group)->mask = masks_[k];
-            at = static_cast<u8>(++count);
+            out.groups[out.count] = PairGroup{};
+            out.groups[out.count].mask = masks_[k];
+            at = static_cast<u8>(++out.count);
         }
-        Group& group = slots[at - 1u].group;
+        PairGroup& group = out.groups[at - 1u];
         group.members |= u64{1} << k;
         if ((first >> k) & 1) {
             group.firsts |= u64{1} << k;
             group.first.add(mask_tables_[k].max(begin, end), attr_power(k, attr, begin, end));
         }
         if ((second >> k) & 1)
-            group.second.add(mask_tables_[k].max(after, n), attr_power(k, attr, after, n));
+            group.second.add(mask_tables_[k].max(after, after_end),
+                             attr_power(k, attr, after, after_end));
     }
-    // 2. Each pair of masks, each card at most its side's largest.
-    u64 open = 0;
-    for (usize g = 0; g < count; ++g) {
-        const Group& x = slots[g].group;
+    return out;
+}
+
+u64 LastCardBound::pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after,
+                                      usize after_end, u64 classes, u64 bonus_extra,
+                                      u32 cut) const {
+    const PartialSums& sums = shapes.sums();
+    const usize n = std::min<usize>(after_end, m_->pool->count());
+    if (!by_character_ || !m_->ceilings) return classes;
+    if (begin >= end || after >= n) return 0;
+    // 1. Per unit mask, its classes of each side and their largest values
+    // there: a pair's two cards are of distinct classes, so of one mask
+    // only where it has two.
+    const PairGroups& found = pair_groups(begin, end, after, n, classes, sums.first_attr);
+    const usize count = found.count;
+    const auto& slots = found.groups;
+    // 2. Each pair of masks, each card at most its side's largest. Pairs
+    // that leave the placed cards alike (most of a node's) are asked first
+    // as one, each card at most the largest of its side over all of them:
+    // that key bounds each such pair's, so a shape whose key is at most
+    // the cut closes all its pairs at once. Where more shapes or pairs are
+    // met than kept, each pair is asked alone.
+    struct Pair {  // left unset past those met: a node meets a few
+        u8 g, h, shape;
+    };
+    struct Joined {
+        u32 key = 0;
+        u64 firsts = 0, seconds = 0;  // the groups of each side, as bits
+        u8 g = 0, h = 0;
+        bool open = true;
+    };
+    std::array<Pair, 256> pairs;
+    std::array<Joined, 8> joined;
+    usize pair_count = 0, shape_count = 0;
+    bool by_shape = true;
+    for (usize g = 0; g < count && by_shape; ++g) {
+        const PairGroup& x = slots[g];
         if (!x.first.any) continue;
-        for (usize h = 0; h < count && (open & x.firsts) != x.firsts; ++h) {
-            const Group& y = slots[h].group;
-            if (!y.second.any || (h == g && std::popcount(x.members) < 2)) continue;
-            const u64 key =
-                mask_pair_bound(sums, shapes.of(x.mask, y.mask), x.first.values, y.second.values,
-                                x.first.same, y.second.same, begin, bonus_extra);
-            if (static_cast<u32>(key) > cut) open |= x.firsts;
+        for (usize h = 0; h < count && by_shape; ++h) {
+            const PairGroup& y = slots[h];
+            if (!y.second.any || (h == g && (x.members & (x.members - 1)) == 0)) continue;
+            const u32 key = shapes.key_of(x.mask, y.mask);
+            usize at = 0;
+            while (at < shape_count && joined[at].key != key)
+                ++at;
+            if (at == joined.size() || pair_count == pairs.size()) {
+                by_shape = false;
+                break;
+            }
+            if (at == shape_count)
+                joined[shape_count++] = {key, 0, 0, static_cast<u8>(g), static_cast<u8>(h), true};
+            joined[at].firsts |= u64{1} << g;
+            joined[at].seconds |= u64{1} << h;
+            pairs[pair_count++] = {static_cast<u8>(g), static_cast<u8>(h), static_cast<u8>(at)};
         }
+    }
+    const auto open_key = [&](const PairGroup& x, const PairSide& a, const PairGroup& y,
+                              const PairSide& b) {
+        return static_cast<u32>(mask_pair_bound(sums, shapes.of(x.mask, y.mask), a.values, b.values,
+                                                a.same, b.same, begin, bonus_extra)) > cut;
+    };
+    u64 open = 0;
+    if (!by_shape) {
+        for (usize g = 0; g < count; ++g) {
+            const PairGroup& x = slots[g];
+            if (!x.first.any) continue;
+            for (usize h = 0; h < count && (open & x.firsts) != x.firsts; ++h) {
+                const PairGroup& y = slots[h];
+                if (!y.second.any || (h == g && (x.members & (x.members - 1)) == 0)) continue;
+                if (open_key(x, x.first, y, y.second)) open |= x.firsts;
+            }
+        }
+        return open;
+    }
+    bool any_open = false;
+    for (usize j = 0; j < shape_count; ++j) {
+        Joined& shape = joined[j];
+        PairSide a, b;
+        for (u64 left = shape.firsts; left != 0; left &= left - 1) {
+            const PairGroup& x = slots[std::countr_zero(left)];
+            a.add(x.first.values, x.first.same);
+        }
+        for (u64 left = shape.seconds; left != 0; left &= left - 1) {
+            const PairGroup& y = slots[std::countr_zero(left)];
+            b.add(y.second.values, y.second.same);
+        }
+        shape.open = open_key(slots[shape.g], a, slots[shape.h], b);
+        any_open = any_open || shape.open;
+    }
+    if (!any_open) return 0;
+    for (usize p = 0; p < pair_count; ++p) {
+        const PairGroup& x = slots[pairs[p].g];
+        const PairGroup& y = slots[pairs[p].h];
+        if ((open & x.firsts) == x.firsts || !joined[pairs[p].shape].open) continue;
+        if (open_key(x, x.first, y, y.second)) open |= x.firsts;
     }
     return open;
 }

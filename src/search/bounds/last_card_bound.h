@@ -146,6 +146,9 @@ class LastCardBound {
             u32 shared = 0;
         };
         const Shape& of(u8 a, u8 b);
+        // What tells pairs of masks apart: two pairs of one key leave the
+        // placed cards alike.
+        u32 key_of(u8 a, u8 b) const;
         const PartialSums& sums() const { return sums_; }
 
       private:
@@ -166,12 +169,12 @@ class LastCardBound {
     };
     // The two free cards of a deck of three placed cards (`shapes`) of
     // classes in `classes`, each pair of classes of distinct characters,
-    // the first from positions `begin`..`end`, the second from `after` on
-    // (`free_pair_classes.cpp`): the first card's classes some such pair
-    // of which may key a live score above `cut`; none where no pair does.
-    // Only where classes are split by character.
-    u64 pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after, u64 classes,
-                           u64 bonus_extra, u32 cut) const;
+    // the first from positions `begin`..`end`, the second from `after` up
+    // to `after_end` (`free_pair_classes.cpp`): the first card's classes
+    // some such pair of which may key a live score above `cut`; none where
+    // no pair does. Only where classes are split by character.
+    u64 pair_classes_above(PairShapes& shapes, usize begin, usize end, usize after, usize after_end,
+                           u64 classes, u64 bonus_extra, u32 cut) const;
     bool classes_by_character() const { return by_character_; }
 
     // `mask_placed` of each mask one node of four placed cards asks (the
@@ -324,6 +327,40 @@ class LastCardBound {
     std::vector<Table<u32>> attr_power_;
     std::vector<u8> mask_group_;  // per class, its mask's index among the distinct ones
     Table<u64> mask_bits_;
+
+    // Per unit mask, its classes of each side of a pair's question and
+    // their largest values there (`pair_classes_above`).
+    struct PairSide {
+        ClassValues values;
+        u32 same = 0;
+        bool any = false;
+        void add(const ClassValues& t, u32 s) {
+            values = any ? Table<ClassValues>::join(values, t) : t;
+            same = std::max(same, s);
+            any = true;
+        }
+    };
+    struct PairGroup {
+        u8 mask = 0;
+        u64 members = 0;
+        u64 firsts = 0;
+        PairSide first, second;
+    };
+    // The groups of one question: its ranges, classes and the placed
+    // cards' attribute fix them. The last few are kept: the children of
+    // one node ask the same ranges of the same classes again.
+    struct PairGroups {
+        usize begin = 0, end = 0, after = 0, after_end = 0;
+        u64 classes = 0;
+        u8 attr = 0;
+        bool valid = false;
+        usize count = 0;
+        std::array<PairGroup, 64> groups;  // the first `count`
+    };
+    const PairGroups& pair_groups(usize begin, usize end, usize after, usize after_end, u64 classes,
+                                  u8 attr) const;
+    mutable std::array<PairGroups, 8> pair_groups_;
+    mutable usize pair_groups_next_ = 0;
 };
 
 // ---------------------------------------------------------------------------

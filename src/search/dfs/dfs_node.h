@@ -191,6 +191,11 @@ class DfsNode {
     // (bit i for tier i below 64) it may enter in `tiers_of`; every bit,
     // and `tiers_of` not set, where not asked or all are open.
     u64 free_pair_classes(u64 bound, std::array<u64, 64>& tiers_of) const;
+    // The same of a node of three placed cards, those of `partial_`, of
+    // sums `sums` and characters `used`, its scan from `start` on, asked of
+    // the tiers of `mask` (`depth`, 3, names the node's).
+    u64 pair_classes_of(u64 bound, const PartialSums& sums, usize depth, usize start, u32 used,
+                        u64 mask, std::array<u64, 64>& tiers_of) const;
 
     // Whether the completions of `ask` whose cards' total lies in `window`
     // may enter `decks` (see `tiers_open`).
@@ -266,9 +271,15 @@ class DfsNode {
             state_.bound_above[depth_] = std::min(state_.bound_above[depth_], bound);
     }
 
-    void descend(u16 card, const PartialSums& child, u64 bound) {
+    // `found_tiers`, where given, with `found`: the child's free pair
+    // classes and their tiers, which it takes instead of asking them
+    // (`pair_classes_of`).
+    void descend(u16 card, const PartialSums& child, u64 bound,
+                 const std::array<u64, 64>* found_tiers = nullptr, u64 found = 0) {
         state_.entry_bound[depth_ + 1] = bound;
         state_.entry_tiers[depth_ + 1] = tier_mask_;
+        state_.entry_pair_tiers[depth_ + 1] = found_tiers;
+        state_.entry_pair_classes[depth_ + 1] = found;
         if constexpr (CHECK_BOUNDS)
             state_.bound_above[depth_ + 1] = std::min(state_.bound_above[depth_], bound);
         partial_[depth_] = card;

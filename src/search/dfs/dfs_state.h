@@ -175,6 +175,11 @@ struct SearchNodeState {
     // Under tiers, per depth, the tiers the current node's completions may
     // land on (bit i for tier i; the rest known to take none of them).
     std::array<u64, 6> entry_tiers{~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}};
+    // Per depth, the free pair classes the parent found for the current
+    // node before entering it, and their tiers (`DfsNode::free_pair_classes`),
+    // where it asked them (the tiers not null).
+    std::array<u64, 6> entry_pair_classes{};
+    std::array<const std::array<u64, 64>*, 6> entry_pair_tiers{};
     // Per depth, the smallest bound met on the way to the current node
     // (kept only when CHECK_BOUNDS).
     std::array<u64, 6> bound_above{~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}, ~u64{0}};

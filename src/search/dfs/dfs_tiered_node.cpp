@@ -392,9 +392,13 @@ void DfsNode::expand_tiered() {
     // With two free cards in a pool of few characters, the classes of the
     // characters left whose pairs may still enter a tier, and the tiers
     // each may enter: a child of another class completes no deck that
-    // enters one, and a child of one none other than those.
-    std::array<u64, 64> class_tiers;
-    const u64 pair_classes = free_pair_classes(bound, class_tiers);
+    // enters one, and a child of one none other than those. Found by the
+    // parent, where it asked them before entering this node.
+    std::array<u64, 64> found_tiers;
+    const std::array<u64, 64>* entered = depth_ > 0 ? state_.entry_pair_tiers[depth_] : nullptr;
+    const u64 pair_classes =
+        entered ? state_.entry_pair_classes[depth_] : free_pair_classes(bound, found_tiers);
+    const std::array<u64, 64>& class_tiers = entered ? *entered : found_tiers;
     if (pair_classes == 0) return;
     if (m_.support_mode && depth_ > 0) child_support_.emplace(m_, key_);
     note_bound(bound);
@@ -420,6 +424,19 @@ void DfsNode::expand_tiered() {
     const u64 node_mask = tier_mask_;
     const bool child_masks = state_.completion_reach && state_.completion_reach->on(depth_ + 1);
     usize i = scan_begin(runs.on ? runs.first : start_);
+    // Where a deck takes one card per character, the cards of the placed
+    // characters are passed over in whole words of the pool's masks: none
+    // is admitted, and a run's or block's test that starts past them bounds
+    // the admitted cards of the run all the same.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    const bool by_character = context_.dominance_pruning;
+    if (by_character)
+        for (u32 rest = used_; rest != 0; rest &= rest - 1) {
+            const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
+            for (usize w = 0; w < placed.size(); ++w)
+                placed[w] |= mask[w];
+        }
+    usize position_due = start_ + (i - std::min(i, start_) + 15) / 16 * 16;
     // Where card i lies in no open block of its run (which ends at `end`),
     // moves i to the card before the next block, or to the run's last card
     // where none is left, and says so.
@@ -435,6 +452,7 @@ void DfsNode::expand_tiered() {
         return false;
     };
     for (; i < scan_end(); ++i) {
+        if (by_character && (i = next_unplaced(placed, i)) >= scan_end()) return;
         // Every deck before this node's card i has been met or cut, unless
         // the search stopped within the last one's.
         if (depth_ < SlotPlace::MAX_DEPTH && !state_.stop) {
@@ -524,10 +542,12 @@ void DfsNode::expand_tiered() {
             tier_mask_ = node_mask;
         }
         // Later positions have smaller rows: once no tier is open from
-        // here on, none is further on. Asked at every sixteenth
-        // position: its tiers cost more than the children it would
-        // spare, each of which its own position bound mostly turns away.
-        if (((i - start_) & 15) == 0) {
+        // here on, none is further on. Asked at the first position
+        // visited in each stretch of sixteen from the node's start: its
+        // tiers cost more than the children it would spare, each of which
+        // its own position bound mostly turns away.
+        if (i >= position_due) {
+            position_due = start_ + ((i - start_) / 16 + 1) * 16;
             const u64 position = position_bound(m_, sums_, i, k_, extra);
             if (!entry_admits(position, i) &&
                 !tiers_open(position, sums_, depth_, i, used_, false, placed_unit, &partial_))
@@ -563,17 +583,36 @@ void DfsNode::expand_tiered() {
                         &partial_, &open))
             continue;
         tier_mask_ &= open;
+        // With three free slots or more, the placed skills at most what
+        // each resolves to in a deck of the child's free cards more; the
+        // child and its subtree bound their decks with these, which hold
+        // for every deck below it.
+        partial_[depth_] = card;
+        const PartialSums ceiled =
+            k_ >= 3 ? with_skill_ceilings(m_, child, partial_, depth_ + 1, k_ - 1) : child;
+        // With two free cards after it, its free pair classes (under its
+        // first bound, of the tiers left open), which turn most such
+        // children away in a pool of few characters, before its further
+        // tests; the child takes them as its own: no deck is recorded
+        // before it is entered, and its later tests only narrow its tiers.
+        std::array<u64, 64> child_tiers_of;
+        const u64 child_pairs = k_ == 3
+                                    ? pair_classes_of(first, ceiled, depth_ + 1, i + 1,
+                                                      child_used(card), tier_mask_, child_tiers_of)
+                                    : ~u64{0};
+        // A child turned away by its pairs' shapes says nothing of the
+        // block's largest values, which its test reads: it does not count
+        // toward asking the block again.
+        if (child_pairs == 0) {
+            --turned_away;
+            continue;
+        }
         const u64 bound = k_ == 1 ? first : child_bound(exclusion, card, child, extra_of_child);
         if (bound != first && !tiers_open(bound, child, depth_ + 1, i + 1, child_used(card), false,
                                           child_unit, &partial_))
             continue;
-        // Last, for the few children left, with the placed skills at most
-        // what each resolves to in a deck of the child's free cards more;
-        // the child and its subtree bound their decks with these, which
-        // hold for every deck below it.
+        // Last, for the few children left, the ceiled skills.
         if (k_ >= 3) {
-            partial_[depth_] = card;
-            const PartialSums ceiled = with_skill_ceilings(m_, child, partial_, depth_ + 1, k_ - 1);
             if (ceiled.skills != child.skills) {
                 if (!tiers_open(bound, ceiled, depth_ + 1, i + 1, child_used(card), false,
                                 child_unit, nullptr, &open))
@@ -587,7 +626,7 @@ void DfsNode::expand_tiered() {
                 tier_mask_ &= pairs;
             }
             turned_away = 0;
-            descend(card, ceiled, bound);
+            descend(card, ceiled, bound, k_ == 3 ? &child_tiers_of : nullptr, child_pairs);
             continue;
         }
         turned_away = 0;

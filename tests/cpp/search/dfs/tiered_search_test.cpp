@@ -340,7 +340,7 @@ TEST(TieredSearch, RunStoppedAtItsStepLimitListsItsKnownDecks) {
 TEST(TieredSearch, SeededSearchStopsAtTheFirstClockReadPastTheDeadline) {
     constexpr u64 I = Deadline::CHECK_INTERVAL;
     std::mt19937 rng(34);
-    std::vector<TestCard> cards = test::random_cards(rng, 40);
+    std::vector<TestCard> cards = test::random_cards(rng, 50);
     SearchContext context = random_marathon_tier_context(rng, cards);
     const CardPool pool = test::make_pool(cards, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
