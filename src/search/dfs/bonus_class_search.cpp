@@ -261,9 +261,9 @@ class ClassWalk {
         }
         if constexpr (CHECK_BOUNDS) path_tiers_ = tiers;
         const bool last_in_bloom = depth == 4 && state_.context.world_bloom;
-        // With two to four cards placed, the support entries their deck
-        // takes are known for most completions.
-        const bool ahead_in_bloom = (depth == 2 || depth == 3) && state_.context.world_bloom;
+        // With any cards placed, the support entries their deck takes are
+        // known for most completions.
+        const bool ahead_in_bloom = depth < 4 && state_.context.world_bloom;
         // Whether a deck of the slot's card no taken entry names may land
         // follows from the card's attribute and the positions the later
         // slots' cards come from on (`unnamed_may_land`). From a later
@@ -273,12 +273,12 @@ class ClassWalk {
         // the slot visits only the cards of an attribute that may from its
         // first position and those an entry names.
         if (ahead_in_bloom) {
-            TakenSupport& taken = ahead_[depth - 2];
+            TakenSupport& taken = ahead_[depth];
             take_support(depth, sums.attr_mask, first, bound_.classes()[set_->classes[4]].end,
                          taken);
-            ahead_live_[depth - 2] = 0;
+            ahead_live_[depth] = 0;
             for (u32 a = 0; a < 8; ++a)
-                if (unnamed_may_land(depth, a, first, sums)) ahead_live_[depth - 2] |= 1u << a;
+                if (unnamed_may_land(depth, a, first, sums)) ahead_live_[depth] |= 1u << a;
         }
         if (last_in_bloom) {
             take_support(4, sums.attr_mask, first, c.end, last_);
@@ -329,7 +329,7 @@ class ClassWalk {
                 own = last_card_tier(card, sums);
                 if (own == state_.store.tiers.size()) continue;
             }
-            // A card the deck already holds, or a third or fourth whose
+            // A card the deck already holds, or one short of the last whose
             // decks land on no tier, is passed over before the bounds of the
             // slot's later positions: a later card asks them of no more
             // positions, under tiers that only fill, so they cut it wherever
@@ -427,7 +427,7 @@ class ClassWalk {
         return tiers;
     }
 
-    // In a World Bloom event, with `placed` cards placed (two to four), of
+    // In a World Bloom event, with `placed` cards placed (up to four), of
     // attributes `attrs`: a deck takes the first support entries of the list
     // whose cards it does not hold, so later cards that none of the placed
     // cards' taken entries names leave those entries taken, and their deck's
@@ -473,14 +473,14 @@ class ClassWalk {
         std::sort(out.begin(), out.end());
     }
 
-    // With `depth` cards placed (two or three), whether a deck of the next
+    // With `depth` cards placed (up to three), whether a deck of the next
     // card `card` at position `i` may land on a tier. Where no entry the
     // placed cards take names it, nor a later card, its deck takes those
     // entries (each it holds none of, the entries before them being held),
     // and lands on the tier of its attribute count, known before any bound
     // of theirs.
     bool may_land(usize depth, u16 card, usize i, const PartialSums& sums) const {
-        if (ahead_[depth - 2].names(pool_.card_id(card))) return true;
+        if (ahead_[depth].names(pool_.card_id(card))) return true;
         return unnamed_may_land(depth, pool_.attr(card) & 7u, i, sums);
     }
 
@@ -488,10 +488,10 @@ class ClassWalk {
     // taken entry names. Each later slot's card comes from the position
     // after the one before where they share a class, else from its class's
     // first position: a later card that an entry names may move the
-    // entries; else the later cards add no attribute (all of the held ones
-    // offered), one, or, with two of them, two (two new ones offered).
+    // entries; else the later cards add no attribute (a held one offered)
+    // or as many new ones as they are at most, and as are offered.
     bool unnamed_may_land(usize depth, u32 attr, usize i, const PartialSums& sums) const {
-        const TakenSupport& taken = ahead_[depth - 2];
+        const TakenSupport& taken = ahead_[depth];
         usize from = i, next_from = 0;
         u32 attrs = 0;
         for (usize s = depth + 1; s < 5; ++s) {
@@ -506,17 +506,18 @@ class ClassWalk {
         const usize n = bit_count(held);
         const u32 fresh = attrs & ~held & 0xFFu;
         const usize none = state_.store.tiers.size();
-        return ((attrs & held) != 0 && taken.tier_of[n] != none) ||
-               (fresh != 0 && n < 5 && taken.tier_of[n + 1] != none) ||
-               (depth == 2 && bit_count(fresh) >= 2 && n < 4 && taken.tier_of[n + 2] != none);
+        const usize most = std::min<usize>(4 - depth, bit_count(fresh));
+        for (usize j = (attrs & held) != 0 ? 0 : 1; j <= most && n + j <= 5; ++j)
+            if (taken.tier_of[n + j] != none) return true;
+        return false;
     }
 
     // The first card of slot `depth` from position `i` on that may land on a
     // tier: one of an attribute of its `ahead_live_`, or one a taken entry
     // names. Every card it passes over lands between the tiers.
     usize next_ahead_card(usize depth, usize i) const {
-        usize next = bound_.next_of_attrs(i, ahead_live_[depth - 2]);
-        for (const u16 named : ahead_[depth - 2].named)
+        usize next = bound_.next_of_attrs(i, ahead_live_[depth]);
+        for (const u16 named : ahead_[depth].named)
             if (named >= i) return std::min<usize>(next, named);
         return next;
     }
@@ -548,8 +549,8 @@ class ClassWalk {
         // entry the first three take names lands where those entries say.
         VDZ_ASSERT(
             !CHECK_BOUNDS || set_->classes[3] == NO_CLASS ||
-            ahead_[1].names(pool_.card_id(partial_[3])) || ahead_[1].names(pool_.card_id(card)) ||
-            tier == ahead_[1].tier_of[bit_count(sums.attr_mask | (1u << (pool_.attr(card) & 7u)))]);
+            ahead_[3].names(pool_.card_id(partial_[3])) || ahead_[3].names(pool_.card_id(card)) ||
+            tier == ahead_[3].tier_of[bit_count(sums.attr_mask | (1u << (pool_.attr(card) & 7u)))]);
         return tier;
     }
 
@@ -674,13 +675,13 @@ class ClassWalk {
     const ClassSet* set_ = nullptr;  // the class set walked
     DeckSlots partial_{};
     std::array<ClassDraw, 5> draws_{};
-    std::array<TakenSupport, 2> ahead_;  // with two and three cards placed, the support taken
+    std::array<TakenSupport, 4> ahead_;  // per cards placed (up to three), the support taken
     TakenSupport last_;                  // with four cards placed, the same
     static constexpr u16 NO_POSITION = 0xFFFF;
     std::vector<u16> last_of_id_;      // per card id, its last position in the pool
     std::vector<u16> next_of_id_;      // per position, the previous one of its card id
     u32 live_attrs_ = 0;               // the last card's attributes whose count lands on a tier
-    std::array<u32, 2> ahead_live_{};  // the same of a third and a fourth card no taken entry names
+    std::array<u32, 4> ahead_live_{};  // per slot, the live attributes of a card no entry names
     u64 last_node_ = 0;                // the nodes of four placed cards met
     u64 records_ = 0;                  // the decks recorded
     u64 need_tiers_ = 0;               // the tiers `need_` is of (none: not yet asked)
