@@ -261,25 +261,24 @@ class ClassWalk {
         }
         if constexpr (CHECK_BOUNDS) path_tiers_ = tiers;
         const bool last_in_bloom = depth == 4 && state_.context.world_bloom;
-        // With three or four cards placed, the support entries their deck
-        // takes are known for most completions.
-        const bool third_in_bloom = depth == 3 && state_.context.world_bloom;
-        if (third_in_bloom) {
-            const BonusClass& next = bound_.classes()[set_->classes[4]];
-            take_support(3, sums.attr_mask, next.begin, next.end, third_);
-        }
-        // Where the last slot takes another class, its cards come from that
-        // class's first position on whatever the fourth card, so whether a
-        // fourth card no taken entry names may land follows from its
-        // attribute alone: the slot visits only the cards of an attribute
-        // that may and those an entry names.
-        const bool fourth_jumps = third_in_bloom && set_->classes[4] != set_->classes[3];
-        if (fourth_jumps) {
-            const usize from = bound_.classes()[set_->classes[4]].begin;
-            fourth_live_ = 0;
+        // With any cards placed, the support entries their deck takes are
+        // known for most completions.
+        const bool ahead_in_bloom = depth < 4 && state_.context.world_bloom;
+        // Whether a deck of the slot's card no taken entry names may land
+        // follows from the card's attribute and the positions the later
+        // slots' cards come from on (`unnamed_may_land`). From a later
+        // position those hold no more attributes and no more named cards,
+        // so a card of an attribute whose decks may not land from the
+        // slot's first position has none that may from a later one either:
+        // the slot visits only the cards of an attribute that may from its
+        // first position and those an entry names.
+        if (ahead_in_bloom) {
+            TakenSupport& taken = ahead_[depth];
+            take_support(depth, sums.attr_mask, first, bound_.classes()[set_->classes[4]].end,
+                         taken);
+            ahead_live_[depth] = 0;
             for (u32 a = 0; a < 8; ++a)
-                if (unnamed_fourth_may_land(a, from, sums)) fourth_live_ |= 1u << a;
-            named_positions(third_, first, c.end, fourth_named_);
+                if (unnamed_may_land(depth, a, first, sums)) ahead_live_[depth] |= 1u << a;
         }
         if (last_in_bloom) {
             take_support(4, sums.attr_mask, first, c.end, last_);
@@ -312,11 +311,11 @@ class ClassWalk {
                 i = next_last_card(i);
                 if (i >= c.end) break;
             }
-            if (fourth_jumps) {
-                const usize next = next_fourth_card(i);
+            if (ahead_in_bloom) {
+                const usize next = next_ahead_card(depth, i);
                 if constexpr (CHECK_BOUNDS) {
                     for (usize j = i; j < std::min(next, c.end); ++j)
-                        VDZ_ASSERT(!fourth_may_land(static_cast<u16>(j), j, sums));
+                        VDZ_ASSERT(!may_land(depth, static_cast<u16>(j), j, sums));
                 }
                 i = next;
                 if (i >= c.end) break;
@@ -330,13 +329,13 @@ class ClassWalk {
                 own = last_card_tier(card, sums);
                 if (own == state_.store.tiers.size()) continue;
             }
-            // A card the deck already holds, or a fourth whose decks land
-            // on no tier, is passed over before the bounds of the slot's
-            // later positions: a later card asks them of no more positions,
-            // under tiers that only fill, so they cut it wherever they would
-            // have cut here.
+            // A card the deck already holds, or one short of the last whose
+            // decks land on no tier, is passed over before the bounds of the
+            // slot's later positions: a later card asks them of no more
+            // positions, under tiers that only fill, so they cut it wherever
+            // they would have cut here.
             if (depth < 4 && (repeats_card(depth, card) ||
-                              (third_in_bloom && !fourth_may_land(card, i, sums)))) {
+                              (ahead_in_bloom && !may_land(depth, card, i, sums)))) {
                 continue;
             }
             // The slot's later positions hold no better cards: none can do
@@ -428,7 +427,7 @@ class ClassWalk {
         return tiers;
     }
 
-    // In a World Bloom event, with `placed` cards placed (three or four), of
+    // In a World Bloom event, with `placed` cards placed (up to four), of
     // attributes `attrs`: a deck takes the first support entries of the list
     // whose cards it does not hold, so later cards that none of the placed
     // cards' taken entries names leave those entries taken, and their deck's
@@ -474,39 +473,51 @@ class ClassWalk {
         std::sort(out.begin(), out.end());
     }
 
-    // With three cards placed, whether a deck of the fourth card `card` at
-    // position `i` may land on a tier. Where no taken entry names it, its
-    // deck takes the three cards' entries, and a last card none names
-    // leaves them taken too: such decks land on the tier of their
-    // attribute count, known before any bound of theirs.
-    bool fourth_may_land(u16 card, usize i, const PartialSums& sums) const {
-        if (third_.names(pool_.card_id(card))) return true;
-        const BonusClass& next = bound_.classes()[set_->classes[4]];
-        const usize from = set_->classes[4] == set_->classes[3] ? i + 1 : next.begin;
-        return unnamed_fourth_may_land(pool_.attr(card) & 7u, from, sums);
+    // With `depth` cards placed (up to three), whether a deck of the next
+    // card `card` at position `i` may land on a tier. Where no entry the
+    // placed cards take names it, nor a later card, its deck takes those
+    // entries (each it holds none of, the entries before them being held),
+    // and lands on the tier of its attribute count, known before any bound
+    // of theirs.
+    bool may_land(usize depth, u16 card, usize i, const PartialSums& sums) const {
+        if (ahead_[depth].names(pool_.card_id(card))) return true;
+        return unnamed_may_land(depth, pool_.attr(card) & 7u, i, sums);
     }
 
-    // The same of a fourth card of attribute `attr` that no taken entry
-    // names, whose last card comes from position `from` on.
-    bool unnamed_fourth_may_land(u32 attr, usize from, const PartialSums& sums) const {
-        const BonusClass& next = bound_.classes()[set_->classes[4]];
-        if (from >= next.end) return false;
-        if (!third_.named.empty() && third_.named.back() >= from) return true;
+    // The same of a next card of attribute `attr` at position `i` that no
+    // taken entry names. Each later slot's card comes from the position
+    // after the one before where they share a class, else from its class's
+    // first position: a later card that an entry names may move the
+    // entries; else the later cards add no attribute (a held one offered)
+    // or as many new ones as they are at most, and as are offered.
+    bool unnamed_may_land(usize depth, u32 attr, usize i, const PartialSums& sums) const {
+        const TakenSupport& taken = ahead_[depth];
+        usize from = i, next_from = 0;
+        u32 attrs = 0;
+        for (usize s = depth + 1; s < 5; ++s) {
+            const BonusClass& c = bound_.classes()[set_->classes[s]];
+            from = set_->classes[s] == set_->classes[s - 1] ? from + 1 : c.begin;
+            if (from >= c.end) return false;
+            if (s == depth + 1) next_from = from;
+            attrs |= bound_.attrs_from(from);
+        }
+        if (!taken.named.empty() && taken.named.back() >= next_from) return true;
         const u32 held = sums.attr_mask | (1u << attr);
         const usize n = bit_count(held);
-        const u32 attrs = bound_.attrs_from(from);
+        const u32 fresh = attrs & ~held & 0xFFu;
         const usize none = state_.store.tiers.size();
-        return ((attrs & held) != 0 && third_.tier_of[n] != none) ||
-               ((attrs & ~held) != 0 && n < 5 && third_.tier_of[n + 1] != none);
+        const usize most = std::min<usize>(4 - depth, bit_count(fresh));
+        for (usize j = (attrs & held) != 0 ? 0 : 1; j <= most && n + j <= 5; ++j)
+            if (taken.tier_of[n + j] != none) return true;
+        return false;
     }
 
-    // The first fourth card from position `i` on that may land on a tier,
-    // where the last slot takes another class: one of an attribute of
-    // `fourth_live_`, or one a taken entry names. Every card it passes
-    // over lands between the tiers.
-    usize next_fourth_card(usize i) const {
-        usize next = bound_.next_of_attrs(i, fourth_live_);
-        for (const u16 named : fourth_named_)
+    // The first card of slot `depth` from position `i` on that may land on a
+    // tier: one of an attribute of its `ahead_live_`, or one a taken entry
+    // names. Every card it passes over lands between the tiers.
+    usize next_ahead_card(usize depth, usize i) const {
+        usize next = bound_.next_of_attrs(i, ahead_live_[depth]);
+        for (const u16 named : ahead_[depth].named)
             if (named >= i) return std::min<usize>(next, named);
         return next;
     }
@@ -536,10 +547,10 @@ class ClassWalk {
                                deck_event_bonus(pool_, state_.context, partial_))));
         // Where the fourth slot was walked, a deck whose last two cards no
         // entry the first three take names lands where those entries say.
-        VDZ_ASSERT(!CHECK_BOUNDS || set_->classes[3] == NO_CLASS ||
-                   third_.names(pool_.card_id(partial_[3])) || third_.names(pool_.card_id(card)) ||
-                   tier ==
-                       third_.tier_of[bit_count(sums.attr_mask | (1u << (pool_.attr(card) & 7u)))]);
+        VDZ_ASSERT(
+            !CHECK_BOUNDS || set_->classes[3] == NO_CLASS ||
+            ahead_[3].names(pool_.card_id(partial_[3])) || ahead_[3].names(pool_.card_id(card)) ||
+            tier == ahead_[3].tier_of[bit_count(sums.attr_mask | (1u << (pool_.attr(card) & 7u)))]);
         return tier;
     }
 
@@ -664,19 +675,18 @@ class ClassWalk {
     const ClassSet* set_ = nullptr;  // the class set walked
     DeckSlots partial_{};
     std::array<ClassDraw, 5> draws_{};
-    TakenSupport third_;  // with three cards placed, the support their decks take
-    TakenSupport last_;   // with four cards placed, the same
+    std::array<TakenSupport, 4> ahead_;  // per cards placed (up to three), the support taken
+    TakenSupport last_;                  // with four cards placed, the same
     static constexpr u16 NO_POSITION = 0xFFFF;
-    std::vector<u16> last_of_id_;    // per card id, its last position in the pool
-    std::vector<u16> next_of_id_;    // per position, the previous one of its card id
-    u32 live_attrs_ = 0;             // the last card's attributes whose count lands on a tier
-    u32 fourth_live_ = 0;            // the same of a fourth card none of `third_` names
-    std::vector<u16> fourth_named_;  // the fourth slot's positions whose card `third_` names
-    u64 last_node_ = 0;              // the nodes of four placed cards met
-    u64 records_ = 0;                // the decks recorded
-    u64 need_tiers_ = 0;             // the tiers `need_` is of (none: not yet asked)
-    u64 need_records_ = 0;           // the decks recorded when it was found
-    u32 need_ = UINT32_MAX;          // the least score a tier of them takes
+    std::vector<u16> last_of_id_;      // per card id, its last position in the pool
+    std::vector<u16> next_of_id_;      // per position, the previous one of its card id
+    u32 live_attrs_ = 0;               // the last card's attributes whose count lands on a tier
+    std::array<u32, 4> ahead_live_{};  // per slot, the live attributes of a card no entry names
+    u64 last_node_ = 0;                // the nodes of four placed cards met
+    u64 records_ = 0;                  // the decks recorded
+    u64 need_tiers_ = 0;               // the tiers `need_` is of (none: not yet asked)
+    u64 need_records_ = 0;             // the decks recorded when it was found
+    u32 need_ = UINT32_MAX;            // the least score a tier of them takes
     static constexpr u32 UNKNOWN_POWER = UINT32_MAX;
     std::vector<u32> one_unit_power_;           // per card, unit and attribute case (12 each)
     std::array<u64, 128> placed_power_node_{};  // per shape, the node its sum is of

@@ -1205,6 +1205,46 @@ TEST(TieredSearch, ChallengeLiveBonusClassesEqualBruteForce) {
     EXPECT_GT(decks_seen, 300u);
 }
 
+// World Bloom challenge lives over bonus classes of cards of all five
+// attributes, whose count each gives its own bonus, with support entries
+// naming some cards, and every few levels asked: the tiers of a deck's
+// class set lie at some attribute counts alone, so that the walk passes over
+// the third and fourth cards whose decks, by the entries their placed cards
+// take, land between them, and a deck's last two cards may bring two new
+// attributes, or take an entry and move the others.
+TEST(TieredSearch, ChallengeLiveBonusClassesByAttributeCounts) {
+    std::mt19937 rng(4242);
+    usize decks_seen = 0;
+    for (int round = 0; round < 24; ++round) {
+        std::vector<TestCard> cards = cards_of_characters(rng, 18 + rng() % 5, 4);
+        SearchContext context = test::random_default_context(rng);
+        context.target = Target::BONUS;
+        context.live_type = round % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.distinct_attr_bonus = {0, 0, 5, 10, 20, 35};
+        const u16 classes[] = {500, 350, 250, 150};
+        std::map<u16, u16> class_of;
+        for (TestCard& c : cards) {
+            c.base_x10 = class_of.try_emplace(c.card_id, classes[rng() % 4]).first->second;
+            c.limited_x10 = 0;
+        }
+        auto& general = context.world_bloom_support.general;
+        for (usize i = static_cast<usize>(round % 3); i < cards.size(); i += 3 + rng() % 3)
+            if (std::none_of(general.entries.begin(), general.entries.end(),
+                             [&](const SupportEntry& e) { return e.card_id == cards[i].card_id; }))
+                general.entries.push_back({cards[i].card_id, 5.0 * static_cast<double>(rng() % 3)});
+        general.count = static_cast<u8>(1 + rng() % 3);
+        sort_best_first(general);
+        list_by_bonus(cards);
+        const CardPool pool = test::make_pool(cards, context);
+        decks_seen += expect_every_tier(pool, context, 1 + rng() % 4, round, 2 + round % 3);
+        if (::testing::Test::HasFailure()) return;
+    }
+    EXPECT_GT(decks_seen, 300u);
+}
+
 // A specific skill order on challenge lives over pools of a few kinds of
 // cards, each copied under several card ids of three characters and given
 // one bonus class per kind: many decks tie, a tie for the leader goes to the
