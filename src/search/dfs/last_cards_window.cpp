@@ -4,6 +4,7 @@
 // out.
 #include <algorithm>
 #include <bit>
+#include <optional>
 
 #include "common/check.h"
 #include "search/dfs/dfs_node.h"
@@ -38,10 +39,14 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     };
     u64 open = last.classes_left(sums, placed_unit, classes & last.masks_in(from, to), from, to,
                                  m_.bonus_extra, cut);
+    // The placed cards as each mask leaves them, formed once per class of
+    // masks that leave them alike: the classes of the characters left are
+    // mostly of a few unit masks.
+    std::optional<LastCardBound::PlacedByMask> by_mask;
     for (u64 left = open; left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
-        if (cut(k,
-                last.mask_bound(last.mask_placed(sums, *ask.deck, k), k, from, to, m_.bonus_extra)))
+        if (!by_mask) by_mask.emplace(last, sums, *ask.deck);
+        if (cut(k, last.mask_bound(by_mask->of(k), k, from, to, m_.bonus_extra)))
             open &= ~(u64{1} << k);
         else
             return false;
