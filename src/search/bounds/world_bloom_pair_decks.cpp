@@ -32,6 +32,14 @@ WorldBloomPairBound::Members WorldBloomPairBound::members(usize k, usize a, usiz
     return {first, last, static_cast<u16>(from)};
 }
 
+u32 WorldBloomPairBound::complete_live(const PartialSums& placed, const DeckSlots& deck, u16 x,
+                                       u16 y) const {
+    const PartialSums sums = child_sums(*m_, child_sums(*m_, placed, x), y);
+    const DeckSlots cards{deck[0], deck[1], deck[2], x, y};
+    return static_cast<u32>(
+        complete_deck_bound(*m_, cards, with_skill_ceilings(*m_, sums, cards, 5, 0), 0));
+}
+
 u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& deck, Members x,
                                     Members y, bool same, u32 used, u64 bonus, u32 cut) const {
     const BoundModel& m = *m_;
@@ -128,8 +136,13 @@ u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& 
             const u32 lead = placed.lead_known
                                  ? std::min<u32>(placed.lead_skill, placed_cards.value[0])
                                  : skills[0];
-            out =
-                std::max(out, static_cast<u32>(bound_key(m, power, skills, lead, bonus, coupled)));
+            u32 live = static_cast<u32>(bound_key(m, power, skills, lead, bonus, coupled));
+            // One that passes is asked as the search asks a complete deck
+            // at its last card (`take_last_card`): each card's value at
+            // what it resolves to among these five, which the free cards'
+            // own ceilings above leave out.
+            if (live > cut) live = std::min(live, complete_live(placed, deck, *p, *q));
+            out = std::max(out, live);
         }
     }
     return out;
