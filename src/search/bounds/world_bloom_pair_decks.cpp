@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/check.h"
 #include "common/numeric.h"
 #include "search/bounds/skill_ceiling.h"
 #include "search/bounds/world_bloom_pair_bound.h"
+#include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
 
@@ -36,8 +38,13 @@ u32 WorldBloomPairBound::complete_live(const PartialSums& placed, const DeckSlot
                                        u16 y) const {
     const PartialSums sums = child_sums(*m_, child_sums(*m_, placed, x), y);
     const DeckSlots cards{deck[0], deck[1], deck[2], x, y};
-    return static_cast<u32>(
+    const u32 live = static_cast<u32>(
         complete_deck_bound(*m_, cards, with_skill_ceilings(*m_, sums, cards, 5, 0), 0));
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+    const std::optional<u64> key = evaluate_deck_key(*m_->pool, *m_->context, cards);
+    VDZ_ASSERT(!key || static_cast<u32>(*key) <= live);
+#endif
+    return live;
 }
 
 u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& deck, Members x,
