@@ -179,9 +179,10 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
         const Tops tops = tops_of(other, used, placed.common_units);
         usize n = 0;
         for (const u16* p = side.begin; p != side.end; ++p) {
-            // At the 2nd, 4th, 8th... card, the rest of the list by its own
-            // lists: where those fail, each of its cards does.
-            if (const usize at = static_cast<usize>(p - side.begin); at >= 2 && !(at & (at - 1))) {
+            // At every fourth card, the rest of the list by its own lists:
+            // where those fail, each of its cards does. Asked that often,
+            // the few whose lists fail end most screens early.
+            if (const usize at = static_cast<usize>(p - side.begin); at >= 4 && (at & 3) == 0) {
                 Combo rest{};
                 const Best* from = member_lists_.data() + (p - members_.data()) * PARTS;
                 if (!lists_combo(placed, placed_unit, from, tops, used, one_attr, rest)) break;
