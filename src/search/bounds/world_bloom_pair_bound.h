@@ -146,6 +146,9 @@ class WorldBloomPairBound {
         usize size() const { return static_cast<usize>(end - begin); }
     };
     Members members(usize k, usize a, usize from) const;
+    // The live score bound the search takes of the complete deck of
+    // `deck`'s three cards (sums `placed`), `x` and `y`.
+    u32 complete_live(const PartialSums& placed, const DeckSlots& deck, u16 x, u16 y) const;
     // The largest live score bound of the decks of `deck`'s three cards
     // (sums `placed`) and a card of `x` and one of `y` of distinct
     // characters outside `used`, the second after the first where both

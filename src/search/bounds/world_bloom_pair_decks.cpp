@@ -20,9 +20,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/check.h"
 #include "common/numeric.h"
 #include "search/bounds/skill_ceiling.h"
 #include "search/bounds/world_bloom_pair_bound.h"
+#include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
 
@@ -30,6 +32,19 @@ WorldBloomPairBound::Members WorldBloomPairBound::members(usize k, usize a, usiz
     const u16* first = members_.data() + member_at_[k * attrs_ + a];
     const u16* last = members_.data() + member_at_[k * attrs_ + a + 1];
     return {first, last, static_cast<u16>(from)};
+}
+
+u32 WorldBloomPairBound::complete_live(const PartialSums& placed, const DeckSlots& deck, u16 x,
+                                       u16 y) const {
+    const PartialSums sums = child_sums(*m_, child_sums(*m_, placed, x), y);
+    const DeckSlots cards{deck[0], deck[1], deck[2], x, y};
+    const u32 live = static_cast<u32>(
+        complete_deck_bound(*m_, cards, with_skill_ceilings(*m_, sums, cards, 5, 0), 0));
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+    const std::optional<u64> key = evaluate_deck_key(*m_->pool, *m_->context, cards);
+    VDZ_ASSERT(!key || static_cast<u32>(*key) <= live);
+#endif
+    return live;
 }
 
 u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& deck, Members x,
@@ -128,8 +143,13 @@ u32 WorldBloomPairBound::pairs_live(const PartialSums& placed, const DeckSlots& 
             const u32 lead = placed.lead_known
                                  ? std::min<u32>(placed.lead_skill, placed_cards.value[0])
                                  : skills[0];
-            out =
-                std::max(out, static_cast<u32>(bound_key(m, power, skills, lead, bonus, coupled)));
+            u32 live = static_cast<u32>(bound_key(m, power, skills, lead, bonus, coupled));
+            // One that passes is asked as the search asks a complete deck
+            // at its last card (`take_last_card`): each card's value at
+            // what it resolves to among these five, which the free cards'
+            // own ceilings above leave out.
+            if (live > cut) live = std::min(live, complete_live(placed, deck, *p, *q));
+            out = std::max(out, live);
         }
     }
     return out;
@@ -159,9 +179,10 @@ u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
         const Tops tops = tops_of(other, used, placed.common_units);
         usize n = 0;
         for (const u16* p = side.begin; p != side.end; ++p) {
-            // At the 2nd, 4th, 8th... card, the rest of the list by its own
-            // lists: where those fail, each of its cards does.
-            if (const usize at = static_cast<usize>(p - side.begin); at >= 2 && !(at & (at - 1))) {
+            // At every fourth card, the rest of the list by its own lists:
+            // where those fail, each of its cards does. Asked that often,
+            // the few whose lists fail end most screens early.
+            if (const usize at = static_cast<usize>(p - side.begin); at >= 4 && (at & 3) == 0) {
                 Combo rest{};
                 const Best* from = member_lists_.data() + (p - members_.data()) * PARTS;
                 if (!lists_combo(placed, placed_unit, from, tops, used, one_attr, rest)) break;
