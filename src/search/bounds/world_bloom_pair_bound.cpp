@@ -34,7 +34,10 @@
 // every other pair holds a card of the others' lists, with one of its run
 // and attribute. The larger of the two keys bounds the pair of runs; where
 // the others' is at most the cut, only the first pairs are asked by their
-// decks.
+// decks. The first pairs' key, where it passes, reads the placed cards'
+// values at the largest of their ceilings beside each two unit masks its
+// lists' cards have (`placed_beside`): a deck's units fix every count
+// those ceilings read.
 #include "search/bounds/world_bloom_pair_bound.h"
 
 #include <algorithm>
@@ -107,9 +110,13 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
         for (usize a = 0; a < attrs_; ++a) {
             member_at_.push_back(static_cast<u32>(members_.size()));
             const usize first = members_.size();
+            u64 masks = 0;
             for (usize i = classes_[k].begin; i < end; ++i)
-                if (attr_index[pool.attr(static_cast<u16>(i)) & 7u] == a)
+                if (attr_index[pool.attr(static_cast<u16>(i)) & 7u] == a) {
                     members_.push_back(static_cast<u16>(i));
+                    masks |= u64{1} << (pool.unit_mask(static_cast<u16>(i)) & 0x3Fu);
+                }
+            member_masks_.push_back(masks);
             std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(),
                              [&](u16 x, u16 y) { return pool.power(x) > pool.power(y); });
         }
@@ -324,8 +331,9 @@ const WorldBloomPairBound::Split& WorldBloomPairBound::split_of(u32 units) const
 
 WorldBloomPairBound::SplitKeys WorldBloomPairBound::split_keys(const PartialSums& placed,
                                                                u64 placed_unit, const Combo& c,
-                                                               u32 used, const Split& s,
-                                                               u64 bonus) const {
+                                                               u32 used, const Split& s, u64 bonus,
+                                                               const DeckSlots& deck,
+                                                               u32 cut) const {
     const Best* in1 = s.inside.data() + (c.k1 * attrs_ + c.a1) * PARTS;
     const Best* in2 = s.inside.data() + (c.k2 * attrs_ + c.a2) * PARTS;
     const Best* out1 = s.outside.data() + (c.k1 * attrs_ + c.a1) * PARTS;
@@ -339,7 +347,16 @@ WorldBloomPairBound::SplitKeys WorldBloomPairBound::split_keys(const PartialSums
         Combo combo{};
         combo.skill_of = skill;
         if (!combo_of(placed, placed_unit, x, y, used, one, one_attr, combo)) return;
-        key = std::max(key.value_or(0), combo_key(placed, combo, bonus));
+        u64 k = combo_key(placed, combo, bonus);
+        // Where it passes, the placed cards' values beside the units of the
+        // cards of its lists.
+        if (skill != SKILL && static_cast<u32>(k) > cut) {
+            const u32 outside = ~s.units & 0x3Fu;
+            const PartialSums beside = placed_beside(placed, deck, side_masks(c.k1, c.a1, outside),
+                                                     side_masks(c.k2, c.a2, outside));
+            k = std::min(k, combo_key(beside, combo, bonus));
+        }
+        key = std::max(key.value_or(0), k);
     };
     ask(out.inside, in1, in2, same, std::popcount(s.units) <= 1 ? SKILL_ONE_UNIT : SKILL_TWO_UNITS);
     ask(out.outside, out1, lists(c.p2, c.a2), false, SKILL);
@@ -425,7 +442,8 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
         u64 others = 0;
         if (deck && static_cast<u32>(key) > *cut_at && std::popcount(placed_units) <= 2) {
             const Split& split = split_of(placed_units);
-            const SplitKeys keys = split_keys(placed, placed_unit, combos[c], used, split, bonus);
+            const SplitKeys keys =
+                split_keys(placed, placed_unit, combos[c], used, split, bonus, *deck, *cut_at);
             const u64 in = keys.inside.value_or(0);
             others = keys.outside.value_or(0);
             if (!keys.inside && !keys.outside) continue;

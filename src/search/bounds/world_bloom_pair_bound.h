@@ -121,7 +121,7 @@ class WorldBloomPairBound {
         std::optional<u64> inside, outside;
     };
     SplitKeys split_keys(const PartialSums& placed, u64 placed_unit, const Combo& c, u32 used,
-                         const Split& split, u64 bonus) const;
+                         const Split& split, u64 bonus, const DeckSlots& deck, u32 cut) const;
     // The lists `y` of the other side of many cards asked one by one (see
     // `decks_key`), read once: per part, its first two entries of
     // characters outside `used` (-1 where there are fewer). Only
@@ -153,13 +153,32 @@ class WorldBloomPairBound {
     // The key of the decks of `placed` and the pairs of `c`, whose free
     // cards' bonus is at most `bonus` whole percent in all.
     u64 combo_key(const PartialSums& placed, const Combo& c, u64 bonus) const;
+    // The unit masks of the cards of run `k` and attribute index `a`
+    // (bit m for mask m) that have none of `outside_units`.
+    u64 side_masks(usize k, usize a, u32 outside_units) const;
+    // `placed` (the sums of `deck`'s three cards) with each card's skill
+    // value at most its ceiling in a deck whose free cards have unit masks
+    // of `masks_x` and `masks_y` (bits as `side_masks`).
+    PartialSums placed_beside(const PartialSums& placed, const DeckSlots& deck, u64 masks_x,
+                              u64 masks_y) const;
+    // The ceilings of `deck`'s three cards in a deck whose free cards have
+    // unit masks `x` and `y` (`SkillCeilings::of_placed_and_free`), kept
+    // for the last placed cards asked: each pair of runs, each tier and
+    // each card screened ask the same few.
+    std::array<u8, 3> ceilings_beside(const DeckSlots& deck, u8 x, u8 y) const;
+    struct Beside {
+        u16 masks = 0;
+        std::array<u8, 3> ceiling{};
+    };
+    mutable std::array<u16, 3> beside_deck_{0xFFFF, 0xFFFF, 0xFFFF};
+    mutable std::array<Beside, 32> beside_{};
+    mutable usize besides_ = 0;
     // The key `key` of `c`, which passes `cut`, with the largest of its
     // decks' own live score bounds in its low half where it holds at most
     // `pairs_asked_` pairs, or those of the pairs both of whose cards pass
     // with the other side's lists (the others' keys, at most `cut`, bound
-    // theirs); `key` where it holds more.
-    // With `inside`, only the pairs of two inside cards are asked (the
-    // others' keys being at most `cut`).
+    // theirs); `key` where it holds more. With `inside`, only the pairs of
+    // two inside cards are asked (the others' keys being at most `cut`).
     u64 decks_key(const PartialSums& placed, u64 placed_unit, const DeckSlots& deck, const Combo& c,
                   u32 used, u64 bonus, u32 cut, u64 key, const Split* inside = nullptr) const;
     // The lists of the card at position `card` alone.
@@ -204,6 +223,7 @@ class WorldBloomPairBound {
     // `member_at_[k * attrs_ + a]` on.
     std::vector<u16> members_;
     std::vector<u32> member_at_;
+    std::vector<u64> member_masks_;  // per run and index, bit m for each unit mask m
     // The last few splits asked: a search's placed cards span few sets of
     // units.
     mutable std::vector<Split> splits_;
