@@ -26,6 +26,18 @@
 // is at most its total rounded up plus one), as every bound of the search
 // uses. Where the caller gives the placed cards, a pair of runs whose key
 // passes the cut is asked by its decks (`world_bloom_pair_decks.cpp`).
+// Where those span at most two units, its pairs are first split: those of
+// two cards whose units are among the placed cards' make decks of those
+// units alone, where each card's skill value is at most its ceiling in a
+// deck of that many units (`SkillCeilings::within_units`: a difference
+// skill's steps count them), and their lists of those values bound them;
+// every other pair holds a card of the others' lists, with one of its run
+// and attribute. The larger of the two keys bounds the pair of runs; where
+// the others' is at most the cut, only the first pairs are asked by their
+// decks. The first pairs' key, where it passes, reads the placed cards'
+// values at the largest of their ceilings beside each two unit masks its
+// lists' cards have (`placed_beside`): a deck's units fix every count
+// those ceilings read.
 #include "search/bounds/world_bloom_pair_bound.h"
 
 #include <algorithm>
@@ -98,9 +110,13 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
         for (usize a = 0; a < attrs_; ++a) {
             member_at_.push_back(static_cast<u32>(members_.size()));
             const usize first = members_.size();
+            u64 masks = 0;
             for (usize i = classes_[k].begin; i < end; ++i)
-                if (attr_index[pool.attr(static_cast<u16>(i)) & 7u] == a)
+                if (attr_index[pool.attr(static_cast<u16>(i)) & 7u] == a) {
                     members_.push_back(static_cast<u16>(i));
+                    masks |= u64{1} << (pool.unit_mask(static_cast<u16>(i)) & 0x3Fu);
+                }
+            member_masks_.push_back(masks);
             std::stable_sort(members_.begin() + static_cast<std::ptrdiff_t>(first), members_.end(),
                              [&](u16 x, u16 y) { return pool.power(x) > pool.power(y); });
         }
@@ -113,7 +129,12 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
         l[POWER].add(pool.power(card), character);
         l[PLAIN].add(m.power_no_unit[card], character);
         l[SAME_ATTR].add(m.power_no_unit_same_attr[card], character);
-        l[SKILL].add(card_skill_ceiling(m, card), character);
+        const u8 skill = card_skill_ceiling(m, card);
+        l[SKILL].add(skill, character);
+        l[SKILL_ONE_UNIT].add(
+            std::min(skill, m.ceilings ? m.ceilings->within_units(card, 1) : skill), character);
+        l[SKILL_TWO_UNITS].add(
+            std::min(skill, m.ceilings ? m.ceilings->within_units(card, 2) : skill), character);
         for (u32 u = 0; u < 6; ++u) {
             if (!((pool.unit_mask(card) >> u) & 1u)) continue;
             l[UNIT + u].add(pool.power(card), character);
@@ -204,7 +225,7 @@ bool WorldBloomPairBound::form_combo(const PartialSums& placed, u64 placed_unit,
         if (unit > 0) shape = std::max(shape, placed_unit + static_cast<u64>(unit));
     }
     combo.power = std::min(u64{placed.power_sum} + static_cast<u64>(pair_of(POWER)), shape);
-    const i64 skill_sum = pair_of(SKILL);
+    const i64 skill_sum = pair_of(combo.skill_of);
     const auto [vx, vy] = first_skills();
     combo.skill[0] = static_cast<u32>(std::min<i64>(std::max(vx, vy), skill_sum));
     combo.skill[1] = static_cast<u32>(std::min<i64>(std::min(vx, vy), skill_sum / 2));
@@ -216,8 +237,8 @@ bool WorldBloomPairBound::combo_of(const PartialSums& placed, u64 placed_unit, c
                                    Combo& combo) const {
     const auto pair_of = [&](usize part) { return pair_max(x[part], y[part], used, same); };
     const auto first_skills = [&] {
-        const Best& sx = x[SKILL];
-        const Best& sy = y[SKILL];
+        const Best& sx = x[combo.skill_of];
+        const Best& sy = y[combo.skill_of];
         const usize i = first_valid(sx, used);
         const usize j = same ? first_valid(sx, used, i + 1) : first_valid(sy, used);
         return std::pair<u32, u32>{sx.value[i], same ? sx.value[j] : sy.value[j]};
@@ -225,10 +246,11 @@ bool WorldBloomPairBound::combo_of(const PartialSums& placed, u64 placed_unit, c
     return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
 }
 
-WorldBloomPairBound::Tops WorldBloomPairBound::tops_of(const Best* y, u32 used, u32 units) const {
+WorldBloomPairBound::Tops WorldBloomPairBound::tops_of(const Best* y, u32 used, u32 units,
+                                                       usize skill) const {
     // The parts `form_combo` reads: the units' of both kinds, the others.
     const u32 parts = (units & 0x3Fu) << UNIT | (units & 0x3Fu) << MIXED | 1u << POWER |
-                      1u << PLAIN | 1u << SAME_ATTR | 1u << SKILL;
+                      1u << PLAIN | 1u << SAME_ATTR | 1u << skill;
     Tops out;
     for (u32 left = parts; left != 0; left &= left - 1) {
         const usize part = static_cast<usize>(std::countr_zero(left));
@@ -256,7 +278,8 @@ bool WorldBloomPairBound::card_combo(const PartialSums& placed, u64 placed_unit,
         return other == NONE ? NONE : i64{x[part].value[0]} + other;
     };
     const auto first_skills = [&] {
-        return std::pair<u32, u32>{x[SKILL].value[0], static_cast<u32>(tops.first[SKILL])};
+        return std::pair<u32, u32>{x[combo.skill_of].value[0],
+                                   static_cast<u32>(tops.first[combo.skill_of])};
     };
     return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
 }
@@ -279,10 +302,66 @@ bool WorldBloomPairBound::lists_combo(const PartialSums& placed, u64 placed_unit
         return out;
     };
     const auto first_skills = [&] {
-        return std::pair<u32, u32>{x[SKILL].value[first_valid(x[SKILL], used)],
-                                   static_cast<u32>(tops.first[SKILL])};
+        return std::pair<u32, u32>{x[combo.skill_of].value[first_valid(x[combo.skill_of], used)],
+                                   static_cast<u32>(tops.first[combo.skill_of])};
     };
     return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
+}
+
+const WorldBloomPairBound::Split& WorldBloomPairBound::split_of(u32 units) const {
+    for (const Split& s : splits_)
+        if (s.units == units) return s;
+    if (splits_.size() >= 8) splits_.erase(splits_.begin());
+    Split& s = splits_.emplace_back();
+    s.units = units;
+    const usize lists = (member_at_.size() - 1) * PARTS;
+    s.inside.assign(lists, Best{});
+    s.outside.assign(lists, Best{});
+    for (usize r = 0; r + 1 < member_at_.size(); ++r)
+        for (usize j = member_at_[r]; j < member_at_[r + 1]; ++j) {
+            const u16 card = members_[j];
+            const bool in = (m_->pool->unit_mask(card) & 0x3Fu & ~units) == 0;
+            Best* l = (in ? s.inside : s.outside).data() + r * PARTS;
+            const Best* own = single(card);
+            for (usize part = 0; part < PARTS; ++part)
+                if (own[part].count != 0) l[part].add(own[part].value[0], own[part].character[0]);
+        }
+    return s;
+}
+
+WorldBloomPairBound::SplitKeys WorldBloomPairBound::split_keys(const PartialSums& placed,
+                                                               u64 placed_unit, const Combo& c,
+                                                               u32 used, const Split& s, u64 bonus,
+                                                               const DeckSlots& deck,
+                                                               u32 cut) const {
+    const Best* in1 = s.inside.data() + (c.k1 * attrs_ + c.a1) * PARTS;
+    const Best* in2 = s.inside.data() + (c.k2 * attrs_ + c.a2) * PARTS;
+    const Best* out1 = s.outside.data() + (c.k1 * attrs_ + c.a1) * PARTS;
+    const Best* out2 = s.outside.data() + (c.k2 * attrs_ + c.a2) * PARTS;
+    const bool same = c.k1 == c.k2 && c.a1 == c.a2;
+    const bool one_attr =
+        bit_count(placed.attr_mask | (1u << attr_code_[c.a1]) | (1u << attr_code_[c.a2])) == 1;
+    SplitKeys out;
+    const auto ask = [&](std::optional<u64>& key, const Best* x, const Best* y, bool one,
+                         u8 skill) {
+        Combo combo{};
+        combo.skill_of = skill;
+        if (!combo_of(placed, placed_unit, x, y, used, one, one_attr, combo)) return;
+        u64 k = combo_key(placed, combo, bonus);
+        // Where it passes, the placed cards' values beside the units of the
+        // cards of its lists.
+        if (skill != SKILL && static_cast<u32>(k) > cut) {
+            const u32 outside = ~s.units & 0x3Fu;
+            const PartialSums beside = placed_beside(placed, deck, side_masks(c.k1, c.a1, outside),
+                                                     side_masks(c.k2, c.a2, outside));
+            k = std::min(k, combo_key(beside, combo, bonus));
+        }
+        key = std::max(key.value_or(0), k);
+    };
+    ask(out.inside, in1, in2, same, std::popcount(s.units) <= 1 ? SKILL_ONE_UNIT : SKILL_TWO_UNITS);
+    ask(out.outside, out1, lists(c.p2, c.a2), false, SKILL);
+    ask(out.outside, lists(c.p1, c.a1), out2, false, SKILL);
+    return out;
 }
 
 std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 placed_unit, usize row,
@@ -324,6 +403,7 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
                     if (!((new_attrs >> (bit_count(mask) - placed_attrs)) & 1u)) continue;
                     const bool same = one_run && a1 == a2;
                     Combo combo{};
+                    combo.skill_of = SKILL;
                     if (!combo_of(placed, placed_unit, x, y, used, same, bit_count(mask) == 1,
                                   combo))
                         continue;
@@ -350,10 +430,30 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
     const u64 loose = key_of(joined);
     if (!cut_at || static_cast<u32>(loose) <= *cut_at || !all_kept) return loose;
     u64 out = 0;
+    u32 placed_units = 0x3F;
+    if (deck) {
+        placed_units = 0;
+        for (usize s = 0; s < 3; ++s)
+            placed_units |= m_->pool->unit_mask((*deck)[s]) & 0x3Fu;
+    }
     for (usize c = 0; c < count; ++c) {
         u64 key = key_of(combos[c]);
+        const Split* inside = nullptr;
+        u64 others = 0;
+        if (deck && static_cast<u32>(key) > *cut_at && std::popcount(placed_units) <= 2) {
+            const Split& split = split_of(placed_units);
+            const SplitKeys keys =
+                split_keys(placed, placed_unit, combos[c], used, split, bonus, *deck, *cut_at);
+            const u64 in = keys.inside.value_or(0);
+            others = keys.outside.value_or(0);
+            if (!keys.inside && !keys.outside) continue;
+            key = std::min(key, std::max(in, others));
+            if (static_cast<u32>(others) <= *cut_at) inside = &split;
+        }
         if (deck && static_cast<u32>(key) > *cut_at)
-            key = decks_key(placed, placed_unit, *deck, combos[c], used, bonus, *cut_at, key);
+            key = std::max(
+                decks_key(placed, placed_unit, *deck, combos[c], used, bonus, *cut_at, key, inside),
+                inside ? others : 0);
         out = std::max(out, key);
         if (static_cast<u32>(out) > *cut_at) break;
     }

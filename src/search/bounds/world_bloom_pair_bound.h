@@ -56,10 +56,14 @@ class WorldBloomPairBound {
   private:
     // The parts each card brings, summed over the two free cards.
     enum Part : usize {
-        POWER,             // power column
-        PLAIN,             // power in a deck sharing no unit and no attribute
-        SAME_ATTR,         // power in a deck sharing no unit and one attribute
-        SKILL,             // skill value
+        POWER,      // power column
+        PLAIN,      // power in a deck sharing no unit and no attribute
+        SAME_ATTR,  // power in a deck sharing no unit and one attribute
+        SKILL,      // skill value
+        // The same in a deck of at most one, two distinct units: a
+        // difference skill's steps count them (`within_units`).
+        SKILL_ONE_UNIT,
+        SKILL_TWO_UNITS,
         UNIT,              // per unit, the power column of that unit's cards
         MIXED = UNIT + 6,  // the same without the shared attribute
         PARTS = MIXED + 6,
@@ -93,9 +97,31 @@ class WorldBloomPairBound {
         u16 k1, k2;
         u8 a1, a2;
         u16 p1, p2;
+        // The part its skill values are read from: SKILL, or one of a
+        // number of units where its decks span no more.
+        u8 skill_of;
     };
+    // Its skill values are those of part `combo.skill_of`, which the caller
+    // sets.
     bool combo_of(const PartialSums& placed, u64 placed_unit, const Best* x, const Best* y,
                   u32 used, bool same, bool one_attr, Combo& combo) const;
+    // Per run and attribute index, the lists of all its cards whose units
+    // are among `units` (`inside`) and of its other cards: a deck of placed
+    // cards of those units and two inside cards spans only them, and its
+    // skill values are read so. Formed on first use, per placed units.
+    struct Split {
+        u32 units = 0;
+        std::vector<Best> inside, outside;
+    };
+    const Split& split_of(u32 units) const;
+    // The keys of `c`'s pairs split by the placed cards' units `split.units`:
+    // those of two inside cards, and the others; none where there are no
+    // such pairs.
+    struct SplitKeys {
+        std::optional<u64> inside, outside;
+    };
+    SplitKeys split_keys(const PartialSums& placed, u64 placed_unit, const Combo& c, u32 used,
+                         const Split& split, u64 bonus, const DeckSlots& deck, u32 cut) const;
     // The lists `y` of the other side of many cards asked one by one (see
     // `decks_key`), read once: per part, its first two entries of
     // characters outside `used` (-1 where there are fewer). Only
@@ -106,7 +132,7 @@ class WorldBloomPairBound {
         std::array<i64, PARTS> second{};
         std::array<u8, PARTS> character{};
     };
-    Tops tops_of(const Best* y, u32 used, u32 units) const;
+    Tops tops_of(const Best* y, u32 used, u32 units, usize skill) const;
     // `combo_of` of the card at position `card` alone, of a character
     // outside `used`, and the lists `y` read into `tops`: the same parts,
     // each the card's value and the best of the other side of another
@@ -127,13 +153,34 @@ class WorldBloomPairBound {
     // The key of the decks of `placed` and the pairs of `c`, whose free
     // cards' bonus is at most `bonus` whole percent in all.
     u64 combo_key(const PartialSums& placed, const Combo& c, u64 bonus) const;
+    // The unit masks of the cards of run `k` and attribute index `a`
+    // (bit m for mask m) that have none of `outside_units`.
+    u64 side_masks(usize k, usize a, u32 outside_units) const;
+    // `placed` (the sums of `deck`'s three cards) with each card's skill
+    // value at most its ceiling in a deck whose free cards have unit masks
+    // of `masks_x` and `masks_y` (bits as `side_masks`).
+    PartialSums placed_beside(const PartialSums& placed, const DeckSlots& deck, u64 masks_x,
+                              u64 masks_y) const;
+    // The ceilings of `deck`'s three cards in a deck whose free cards have
+    // unit masks `x` and `y` (`SkillCeilings::of_placed_and_free`), kept
+    // for the last placed cards asked: each pair of runs, each tier and
+    // each card screened ask the same few.
+    std::array<u8, 3> ceilings_beside(const DeckSlots& deck, u8 x, u8 y) const;
+    struct Beside {
+        u16 masks = 0;
+        std::array<u8, 3> ceiling{};
+    };
+    mutable std::array<u16, 3> beside_deck_{0xFFFF, 0xFFFF, 0xFFFF};
+    mutable std::array<Beside, 32> beside_{};
+    mutable usize besides_ = 0;
     // The key `key` of `c`, which passes `cut`, with the largest of its
     // decks' own live score bounds in its low half where it holds at most
     // `pairs_asked_` pairs, or those of the pairs both of whose cards pass
     // with the other side's lists (the others' keys, at most `cut`, bound
-    // theirs); `key` where it holds more.
+    // theirs); `key` where it holds more. With `inside`, only the pairs of
+    // two inside cards are asked (the others' keys being at most `cut`).
     u64 decks_key(const PartialSums& placed, u64 placed_unit, const DeckSlots& deck, const Combo& c,
-                  u32 used, u64 bonus, u32 cut, u64 key) const;
+                  u32 used, u64 bonus, u32 cut, u64 key, const Split* inside = nullptr) const;
     // The lists of the card at position `card` alone.
     const Best* single(usize card) const { return singles_.data() + (card - sorted_from_) * PARTS; }
     // The cards of run `k` with attribute index `a` from position `from` on:
@@ -176,6 +223,10 @@ class WorldBloomPairBound {
     // `member_at_[k * attrs_ + a]` on.
     std::vector<u16> members_;
     std::vector<u32> member_at_;
+    std::vector<u64> member_masks_;  // per run and index, bit m for each unit mask m
+    // The last few splits asked: a search's placed cards span few sets of
+    // units.
+    mutable std::vector<Split> splits_;
     // Per such card (index of `members_`) and part, the lists of the cards
     // of its run and index from it on in that order.
     std::vector<Best> member_lists_;
