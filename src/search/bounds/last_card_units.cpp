@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "common/check.h"
+#include "search/bounds/skill_ceiling.h"
 #include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
@@ -81,6 +82,14 @@ LastCardUnits build_last_card_units(const BoundModel& m) {
 }
 
 namespace {
+
+// Debug builds check that the masks of one class give the placed cards the
+// ceilings of its first.
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+constexpr bool CHECK_MASK_CLASSES = true;
+#else
+constexpr bool CHECK_MASK_CLASSES = false;
+#endif
 
 // What the bounds of four placed cards and a last card of one unit mask
 // share: the deck's shared units and distinct units, the placed cards'
@@ -156,7 +165,16 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
     for (usize s = 0; s < 4; ++s)
         placed_units |= pool.unit_mask(deck[s]) & 0x3Fu;
     // 1. Masks that share a unit with every placed card, each apart: they
-    // decide the decks of the unit bonuses.
+    // decide the decks of the unit bonuses. The placed cards' part of a
+    // mask's decks (`mask_deck`) reads only the units the deck shares, its
+    // distinct units and the ceilings, which masks of one
+    // `SkillCeilings::LastMaskRead` key leave alike: it is formed once per
+    // class of masks alike in all three (`sharing` the masks still asked,
+    // `class_of` their classes).
+    const SkillCeilings::LastMaskRead read = m.ceilings->last_mask_read({deck.data(), 4});
+    u64 sharing = 0;
+    std::array<u32, 64> class_of;
+    VDZ_ASSERT(t.masks.size() <= class_of.size());
     u64 best = 0;
     LastCardUnits::Best rest;
     u8 rest_skill = 0;
@@ -165,9 +183,9 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
         const LastCardUnits::Best& b = t.rows[k][row];
         if (!b.any) continue;
         const u8 mask = t.masks[k];
+        const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
         if ((sums.common_units & mask) == 0) {
             // 2. The others together: each value at the largest of theirs.
-            const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
             rest.any = true;
             rest.plain = std::max(rest.plain, b.plain);
             rest.unitless = std::max(rest.unitless, b.unitless);
@@ -176,10 +194,26 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
                 std::max(rest_skill, b.skill[std::min<usize>(distinct, b.skill.size() - 1)]);
             continue;
         }
-        m.ceilings->of_placed_and_last({deck.data(), 4}, mask, ceiling);
-        const MaskDeck d = mask_deck(m, sums, deck, placed_units, mask, ceiling);
-        best = std::max(best, mask_deck_bound(m, sums, d, b, row, bonus_extra));
-        if (best > worst) return best;
+        class_of[k] =
+            read.key(mask) | static_cast<u32>(sums.common_units & mask) << 8 | distinct << 14;
+        sharing |= u64{1} << k;
+    }
+    while (sharing != 0) {
+        const usize first = static_cast<usize>(std::countr_zero(sharing));
+        m.ceilings->of_placed_and_last({deck.data(), 4}, t.masks[first], ceiling);
+        const MaskDeck d = mask_deck(m, sums, deck, placed_units, t.masks[first], ceiling);
+        for (u64 left = sharing; left != 0; left &= left - 1) {
+            const usize k = static_cast<usize>(std::countr_zero(left));
+            if (class_of[k] != class_of[first]) continue;
+            sharing &= ~(u64{1} << k);
+            if constexpr (CHECK_MASK_CLASSES) {
+                std::array<u8, 4> own{};
+                m.ceilings->of_placed_and_last({deck.data(), 4}, t.masks[k], own);
+                VDZ_ASSERT(own == ceiling);
+            }
+            best = std::max(best, mask_deck_bound(m, sums, d, t.rows[k][row], row, bonus_extra));
+            if (best > worst) return best;
+        }
     }
     if (rest.any) {
         rest.skill.fill(rest_skill);
