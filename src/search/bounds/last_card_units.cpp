@@ -202,15 +202,41 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
         const usize first = static_cast<usize>(std::countr_zero(sharing));
         m.ceilings->of_placed_and_last({deck.data(), 4}, t.masks[first], ceiling);
         const MaskDeck d = mask_deck(m, sums, deck, placed_units, t.masks[first], ceiling);
+        u64 members = 0;
+        LastCardUnits::Best together = t.rows[first][row];
         for (u64 left = sharing; left != 0; left &= left - 1) {
             const usize k = static_cast<usize>(std::countr_zero(left));
             if (class_of[k] != class_of[first]) continue;
-            sharing &= ~(u64{1} << k);
+            members |= u64{1} << k;
             if constexpr (CHECK_MASK_CLASSES) {
                 std::array<u8, 4> own{};
                 m.ceilings->of_placed_and_last({deck.data(), 4}, t.masks[k], own);
                 VDZ_ASSERT(own == ceiling);
             }
+            const LastCardUnits::Best& b = t.rows[k][row];
+            together.power = std::max(together.power, b.power);
+            together.plain = std::max(together.plain, b.plain);
+            together.unitless = std::max(together.unitless, b.unitless);
+            together.bonus = std::max(together.bonus, b.bonus);
+            for (usize u = 0; u < b.skill.size(); ++u)
+                together.skill[u] = std::max(together.skill[u], b.skill[u]);
+        }
+        sharing &= ~members;
+        // The class's cards together, each value at the largest of theirs,
+        // bound every mask's: where that cuts, none is asked apart.
+        if (!std::has_single_bit(members)) {
+            const u64 b = mask_deck_bound(m, sums, d, together, row, bonus_extra);
+            if (b <= worst) {
+                if constexpr (CHECK_MASK_CLASSES)
+                    for (u64 left = members; left != 0; left &= left - 1)
+                        VDZ_ASSERT(mask_deck_bound(m, sums, d, t.rows[std::countr_zero(left)][row],
+                                                   row, bonus_extra) <= b);
+                best = std::max(best, b);
+                continue;
+            }
+        }
+        for (; members != 0; members &= members - 1) {
+            const usize k = static_cast<usize>(std::countr_zero(members));
             best = std::max(best, mask_deck_bound(m, sums, d, t.rows[k][row], row, bonus_extra));
             if (best > worst) return best;
         }
