@@ -22,6 +22,7 @@
 #include <functional>
 
 #include "common/check.h"
+#include "common/numeric.h"
 #include "search/bounds/skill_ceiling.h"
 #include "search/evaluation/deck_evaluator.h"
 
@@ -109,7 +110,7 @@ MaskDeck mask_deck(const BoundModel& m, const PartialSums& sums, const DeckSlots
     const CardPool& pool = *m.pool;
     MaskDeck d;
     d.shared = sums.common_units & mask;
-    d.distinct = static_cast<u32>(std::popcount(placed_units | mask));
+    d.distinct = bit_count(placed_units | mask);
     d.placed = sums;
     for (usize s = 0; s < 4; ++s) {
         d.skills[s] = std::min(pool.skill_value(deck[s]), ceiling[s]);
@@ -183,7 +184,7 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
         const LastCardUnits::Best& b = t.rows[k][row];
         if (!b.any) continue;
         const u8 mask = t.masks[k];
-        const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
+        const u32 distinct = bit_count(placed_units | mask);
         if ((sums.common_units & mask) == 0) {
             // 2. The others together: each value at the largest of theirs.
             rest.any = true;
@@ -224,7 +225,7 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
         sharing &= ~members;
         // The class's cards together, each value at the largest of theirs,
         // bound every mask's: where that cuts, none is asked apart.
-        if (!std::has_single_bit(members)) {
+        if ((members & (members - 1)) != 0) {
             const u64 b = mask_deck_bound(m, sums, d, together, row, bonus_extra);
             if (b <= worst) {
                 if constexpr (CHECK_MASK_CLASSES)
@@ -277,7 +278,7 @@ u64 last_card_characters_bound(const BoundModel& m, const LastCardUnits& t, cons
         const u8 mask = t.masks[k];
         const bool shares = (sums.common_units & mask) != 0;
         if (!shares) {
-            loose.distinct = static_cast<u32>(std::popcount(placed_units | mask));
+            loose.distinct = bit_count(placed_units | mask);
             const u64 b = mask_deck_bound(m, sums, loose, together, row, bonus_extra);
             if (b <= worst) {
                 best = std::max(best, b);
