@@ -14,7 +14,7 @@ struct SearchStats {
     u64 evaluations = 0;     // complete decks given to the evaluator
     u64 nodes = 0;           // steps counted toward the deadline (nodes, scans, decks)
     u64 clock_reads = 0;     // reads of the clock by the deadline
-    u64 tier_floors = 0;     // tiers a tiered search began from a floor (last run alone)
+    u64 tier_floors = 0;     // tiers, or a list, a search began from a floor (last run alone)
     bool timed_out = false;  // the deadline passed before the search ended
 };
 

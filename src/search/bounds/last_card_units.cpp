@@ -22,6 +22,8 @@
 #include <functional>
 
 #include "common/check.h"
+#include "common/numeric.h"
+#include "search/bounds/skill_ceiling.h"
 #include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
@@ -82,6 +84,14 @@ LastCardUnits build_last_card_units(const BoundModel& m) {
 
 namespace {
 
+// Debug builds check that the masks of one class give the placed cards the
+// ceilings of its first.
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+constexpr bool CHECK_MASK_CLASSES = true;
+#else
+constexpr bool CHECK_MASK_CLASSES = false;
+#endif
+
 // What the bounds of four placed cards and a last card of one unit mask
 // share: the deck's shared units and distinct units, the placed cards'
 // skill values at their ceilings for them and their powers in each
@@ -100,7 +110,7 @@ MaskDeck mask_deck(const BoundModel& m, const PartialSums& sums, const DeckSlots
     const CardPool& pool = *m.pool;
     MaskDeck d;
     d.shared = sums.common_units & mask;
-    d.distinct = static_cast<u32>(std::popcount(placed_units | mask));
+    d.distinct = bit_count(placed_units | mask);
     d.placed = sums;
     for (usize s = 0; s < 4; ++s) {
         d.skills[s] = std::min(pool.skill_value(deck[s]), ceiling[s]);
@@ -156,7 +166,16 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
     for (usize s = 0; s < 4; ++s)
         placed_units |= pool.unit_mask(deck[s]) & 0x3Fu;
     // 1. Masks that share a unit with every placed card, each apart: they
-    // decide the decks of the unit bonuses.
+    // decide the decks of the unit bonuses. The placed cards' part of a
+    // mask's decks (`mask_deck`) reads only the units the deck shares, its
+    // distinct units and the ceilings, which masks of one
+    // `SkillCeilings::LastMaskRead` key leave alike: it is formed once per
+    // class of masks alike in all three (`sharing` the masks still asked,
+    // `class_of` their classes).
+    const SkillCeilings::LastMaskRead read = m.ceilings->last_mask_read({deck.data(), 4});
+    u64 sharing = 0;
+    std::array<u32, 64> class_of;
+    VDZ_ASSERT(t.masks.size() <= class_of.size());
     u64 best = 0;
     LastCardUnits::Best rest;
     u8 rest_skill = 0;
@@ -165,9 +184,9 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
         const LastCardUnits::Best& b = t.rows[k][row];
         if (!b.any) continue;
         const u8 mask = t.masks[k];
+        const u32 distinct = bit_count(placed_units | mask);
         if ((sums.common_units & mask) == 0) {
             // 2. The others together: each value at the largest of theirs.
-            const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
             rest.any = true;
             rest.plain = std::max(rest.plain, b.plain);
             rest.unitless = std::max(rest.unitless, b.unitless);
@@ -176,10 +195,52 @@ u64 last_card_units_bound(const BoundModel& m, const LastCardUnits& t, const Par
                 std::max(rest_skill, b.skill[std::min<usize>(distinct, b.skill.size() - 1)]);
             continue;
         }
-        m.ceilings->of_placed_and_last({deck.data(), 4}, mask, ceiling);
-        const MaskDeck d = mask_deck(m, sums, deck, placed_units, mask, ceiling);
-        best = std::max(best, mask_deck_bound(m, sums, d, b, row, bonus_extra));
-        if (best > worst) return best;
+        class_of[k] =
+            read.key(mask) | static_cast<u32>(sums.common_units & mask) << 8 | distinct << 14;
+        sharing |= u64{1} << k;
+    }
+    while (sharing != 0) {
+        const usize first = static_cast<usize>(std::countr_zero(sharing));
+        m.ceilings->of_placed_and_last({deck.data(), 4}, t.masks[first], ceiling);
+        const MaskDeck d = mask_deck(m, sums, deck, placed_units, t.masks[first], ceiling);
+        u64 members = 0;
+        LastCardUnits::Best together = t.rows[first][row];
+        for (u64 left = sharing; left != 0; left &= left - 1) {
+            const usize k = static_cast<usize>(std::countr_zero(left));
+            if (class_of[k] != class_of[first]) continue;
+            members |= u64{1} << k;
+            if constexpr (CHECK_MASK_CLASSES) {
+                std::array<u8, 4> own{};
+                m.ceilings->of_placed_and_last({deck.data(), 4}, t.masks[k], own);
+                VDZ_ASSERT(own == ceiling);
+            }
+            const LastCardUnits::Best& b = t.rows[k][row];
+            together.power = std::max(together.power, b.power);
+            together.plain = std::max(together.plain, b.plain);
+            together.unitless = std::max(together.unitless, b.unitless);
+            together.bonus = std::max(together.bonus, b.bonus);
+            for (usize u = 0; u < b.skill.size(); ++u)
+                together.skill[u] = std::max(together.skill[u], b.skill[u]);
+        }
+        sharing &= ~members;
+        // The class's cards together, each value at the largest of theirs,
+        // bound every mask's: where that cuts, none is asked apart.
+        if ((members & (members - 1)) != 0) {
+            const u64 b = mask_deck_bound(m, sums, d, together, row, bonus_extra);
+            if (b <= worst) {
+                if constexpr (CHECK_MASK_CLASSES)
+                    for (u64 left = members; left != 0; left &= left - 1)
+                        VDZ_ASSERT(mask_deck_bound(m, sums, d, t.rows[std::countr_zero(left)][row],
+                                                   row, bonus_extra) <= b);
+                best = std::max(best, b);
+                continue;
+            }
+        }
+        for (; members != 0; members &= members - 1) {
+            const usize k = static_cast<usize>(std::countr_zero(members));
+            best = std::max(best, mask_deck_bound(m, sums, d, t.rows[k][row], row, bonus_extra));
+            if (best > worst) return best;
+        }
     }
     if (rest.any) {
         rest.skill.fill(rest_skill);
@@ -217,7 +278,7 @@ u64 last_card_characters_bound(const BoundModel& m, const LastCardUnits& t, cons
         const u8 mask = t.masks[k];
         const bool shares = (sums.common_units & mask) != 0;
         if (!shares) {
-            loose.distinct = static_cast<u32>(std::popcount(placed_units | mask));
+            loose.distinct = bit_count(placed_units | mask);
             const u64 b = mask_deck_bound(m, sums, loose, together, row, bonus_extra);
             if (b <= worst) {
                 best = std::max(best, b);

@@ -296,7 +296,7 @@ void SkillCeilings::of_placed_and_free(std::span<const u16> placed, std::span<co
         for (usize u = 0; u < 6; ++u)
             count[u] = static_cast<u8>(count[u] + ((mask >> u) & 1u));
     }
-    const u32 distinct = static_cast<u32>(std::popcount(units));
+    const u32 distinct = bit_count(units);
     // 2. As `of_placed`, the free cards' values before resolution read at
     // the largest any card has.
     for (usize s = 0; s < placed.size(); ++s)

@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "common/numeric.h"
 #include "common/types.h"
 #include "pool/card_pool.h"
 #include "pool/search_context.h"
@@ -75,7 +76,7 @@ class SkillCeilings {
         u32 placed_units = 0;   // the placed cards' units
         bool distinct = false;  // a placed card has a difference skill
         u32 key(u32 last_units) const {
-            const u32 units = std::popcount((placed_units | last_units) & 0x3Fu);
+            const u32 units = bit_count((placed_units | last_units) & 0x3Fu);
             return (last_units & counted) | (distinct ? std::min<u32>(units, 3) << 6 : 0u);
         }
     };

@@ -41,6 +41,7 @@ void DfsNode::expand_single(usize from) {
     const DfsTopDecks& list = *state_.store.single;
     std::optional<u64> node_bound;
     for (usize i = scan_begin(from); i < scan_end(); ++i) {
+        note_reached(i);
         if (list.full()) {
             const u64 worst = list.worst_score();
             if (!node_bound) {
@@ -184,6 +185,7 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
             i = next_unplaced(placed, i);
             if (i >= end) break;
         }
+        note_reached(i);
         if (state_.stop || state_.count_step()) return;
         // A child of less power cannot beat the worst kept deck: on to
         // the next one of enough.

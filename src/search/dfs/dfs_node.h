@@ -266,6 +266,15 @@ class DfsNode {
     // The characters a child of `card` uses.
     u32 child_used(u16 card) const { return used_ | (1u << pool_.character_id(card)); }
 
+    // Every deck before this node's card i has been met or cut, unless the
+    // search stopped within the last one's.
+    void note_reached(usize i) {
+        if (depth_ < SlotPlace::MAX_DEPTH && !state_.stop) {
+            state_.reached.at[depth_] = i;
+            state_.reached.depth = depth_ + 1;
+        }
+    }
+
     void note_bound(u64 bound) {
         if constexpr (CHECK_BOUNDS)
             state_.bound_above[depth_] = std::min(state_.bound_above[depth_], bound);

@@ -39,9 +39,12 @@ struct TierFloor {
     u64 floor = 0;     // no deck of the tier at or below this key is kept
 };
 
-// What a tiered run starts from, beside its seeds; empty for an ordinary run.
+// What a tiered run, or one of one list, starts from, beside its seeds;
+// empty for an ordinary run.
 struct TierStart {
     std::vector<TierFloor> floors;  // ascending by tier key
+    // One list: no deck at or below this key is kept (0 for none).
+    u64 list_floor = 0;
     // The best deck known, whose power and skills set the bounds' coupling
     // nearer the decks the search keeps than the pool's best values do.
     std::optional<DeckSlots> reference;
@@ -63,8 +66,8 @@ struct TierStart {
 struct SearchRun {
     SearchResult result;
     bool gave_up = false;
-    // Under tiers outside the final chapter, every deck before this place
-    // was met or cut (`SearchNodeState::reached`).
+    // Tiered or of one list, outside the final chapter, every deck before
+    // this place was met or cut (`SearchNodeState::reached`).
     SlotPlace reached;
 };
 

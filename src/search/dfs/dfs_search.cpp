@@ -120,6 +120,10 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     ReachableBonuses reachable;
     if (!tiers) {
         store.single.emplace(limit, pool_card_ids(pool));
+        if (start.list_floor != 0) {
+            store.single->set_floor(start.list_floor);
+            ++result.stats.tier_floors;
+        }
     } else {
         // A tier no deck of the pool reaches stays empty: it is left out,
         // and a search left without tiers has nothing to look for.
@@ -164,7 +168,9 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
     // that a full list keeps is among them (a deck its lists turned away or
     // dropped is beaten by as many of its tier's, whatever comes later), and
     // the run meets the rest after them in slot order, as it would have.
-    if (tiers && !context.final_chapter)
+    // One list's trial held its seeds too: those after the place are met
+    // again, and a deck they drop from it is beaten by as many real decks.
+    if (!context.final_chapter)
         for (const DeckEntry& deck : start.known)
             if (start.resume.after(deck.slots)) store.record(deck);
     std::optional<DeckSlots> reference = start.reference;
@@ -245,7 +251,7 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         // The tables by bonus total serve the kernel's tiered nodes alone:
         // a walk by bonus classes, which reads none, is spared building them.
         if (tiers) state.bonus_total = &bonus_total.emplace(state.bounds);
-        if (tiers) state.resume = start.resume;
+        state.resume = start.resume;
         dfs_expand(state, 0, state.resume.depth != 0 ? state.resume.at[0] : 0, partial, 0,
                    PartialSums{}, false, 0);
     } else {

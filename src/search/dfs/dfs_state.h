@@ -150,7 +150,8 @@ struct SearchNodeState {
     // order (no seeds, no leaders placed first).
     bool tiers_in_slot_order = false;
     bool stop = false;  // deadline passed or `max_steps` taken; never cleared
-    // Under tiers, a place in slot order every deck before which the search
+    // On the roads a run may resume (tiered or one list, outside the final
+    // chapter), a place in slot order every deck before which the search
     // has met or cut: the cards its nodes of the first depths are at (a
     // node's scan has passed every card before its own), up to where it
     // stopped. `resume`: the place it started from, whose nodes start their

@@ -453,12 +453,7 @@ void DfsNode::expand_tiered() {
     };
     for (; i < scan_end(); ++i) {
         if (by_character && (i = next_unplaced(placed, i)) >= scan_end()) return;
-        // Every deck before this node's card i has been met or cut, unless
-        // the search stopped within the last one's.
-        if (depth_ < SlotPlace::MAX_DEPTH && !state_.stop) {
-            state_.reached.at[depth_] = i;
-            state_.reached.depth = depth_ + 1;
-        }
+        note_reached(i);
         if (state_.stop || state_.count_step()) return;
         tier_mask_ = node_mask;
         if (runs.on) {

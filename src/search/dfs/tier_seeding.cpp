@@ -89,23 +89,31 @@ std::optional<StrongestCards> strongest_cards(const CardPool& pool, const Search
 
 }  // namespace
 
-TierStart tier_start(const CardPool& pool, std::vector<DeckEntry> decks, u64 limit) {
+TierStart tier_start(const CardPool& pool, std::vector<DeckEntry> decks, u64 limit, bool tiered) {
     std::sort(decks.begin(), decks.end(), ranks_before);
     TierStart start;
     if (!decks.empty()) start.reference = decks.front().slots;
     const std::span<const u16> card_ids = pool_card_ids(pool);
+    // One list is one tier of every key, its whole key its live score.
+    const auto tier_of = [tiered](const DeckEntry& d) {
+        return tiered ? static_cast<u32>(d.score >> 32) : u32{0};
+    };
     std::set<CardSetKey> seen;
     u64 counted = 0;
     for (usize i = 0; i < decks.size(); ++i) {
-        const u32 tier_key = static_cast<u32>(decks[i].score >> 32);
-        if (i == 0 || tier_key != static_cast<u32>(decks[i - 1].score >> 32)) {
+        const u32 tier_key = tier_of(decks[i]);
+        if (i == 0 || tier_key != tier_of(decks[i - 1])) {
             seen.clear();
             counted = 0;
         }
         if (!seen.insert(card_set_key(card_ids, decks[i].slots)).second) continue;
-        const u32 score = static_cast<u32>(decks[i].score);
-        if (++counted == limit && score >= 2)
-            start.floors.push_back({tier_key, (u64{tier_key} << 32) | (score - 1)});
+        const u64 score = tiered ? static_cast<u32>(decks[i].score) : decks[i].score;
+        if (++counted != limit || score < 2) continue;
+        if (tiered) {
+            start.floors.push_back({tier_key, decks[i].score - 1});
+        } else {
+            start.list_floor = decks[i].score - 1;
+        }
     }
     std::reverse(start.floors.begin(), start.floors.end());
     start.known = std::move(decks);
@@ -114,23 +122,34 @@ TierStart tier_start(const CardPool& pool, std::vector<DeckEntry> decks, u64 lim
 
 namespace {
 
-// The search within `max_steps` steps from floors under its tiers, set by
-// the `known` decks and by those that the same search (so seeded in turn,
-// within `seeding_steps` in all) keeps over each character's strongest
-// cards, mapped back to the pool and keyed there. Where `known` holds the
-// lists of a run of this search that met or cut every deck before
-// `resume`, the search starts there (`TierStart::resume`); a seeding pass,
-// which only sets floors, leaves out the decks before it too.
+// The search within `max_steps` steps from floors under its tiers (or its
+// one list), set by the `known` decks and by those that the same search
+// (so seeded in turn, within `seeding_steps` in all) keeps over each
+// character's strongest cards, mapped back to the pool and keyed there.
+// Where `known` holds the lists of a run of this search that met or cut
+// every deck before `resume`, the search starts there
+// (`TierStart::resume`); a seeding pass, which only sets floors, leaves out
+// the decks before it too. One list's pass cuts at `outer_floor` as well,
+// the floor the decks its caller knows set.
 SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
                       const SuffixTables& suffix, u64 limit, Deadline& deadline,
-                      std::span<const i32> tiers, u64 max_steps, u64 seeding_steps,
+                      std::optional<std::span<const i32>> tiers, u64 max_steps, u64 seeding_steps,
                       const TierSeeding& seeding, std::vector<DeckEntry> known,
-                      const SlotPlace& resume) {
+                      const SlotPlace& resume, u64 outer_floor = 0) {
     SearchStats spent;
+    // A deck of the pass raises one list's floor only where it beats the
+    // known ones' `limit`-th best, so the pass may cut at their floor: a
+    // list's seeds or trial mostly hold decks near its worst kept one, and
+    // a pass cut there ends soon. Its keys are its own context's, which the
+    // pool's may differ from; being a pass, it decides only how near its
+    // floors come, never which decks the search keeps.
+    if (!tiers)
+        outer_floor = std::max(outer_floor, tier_start(pool, known, limit, false).list_floor);
     // 1. Seeding pass.
     std::optional<StrongestCards> strongest;
     if (seeding_pays(pool, context, seeding))
-        strongest = strongest_cards(pool, context, suffix, seeding.kept_part);
+        strongest = strongest_cards(pool, context, suffix,
+                                    tiers ? seeding.kept_part : seeding.list_kept_part);
     if (strongest) {
         const SuffixTables strongest_suffix =
             build_suffix_tables(strongest->pool, strongest->context);
@@ -148,7 +167,7 @@ SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
         }
         const SearchRun pass =
             floored_dfs(strongest->pool, strongest->context, strongest_suffix, limit, deadline,
-                        tiers, steps, steps, seeding, {}, pass_resume);
+                        tiers, steps, steps, seeding, {}, pass_resume, outer_floor);
         spent.nodes += pass.result.stats.nodes;
         spent.evaluations += pass.result.stats.evaluations;
         for (const DeckEntry& deck : pass.result.decks) {
@@ -163,8 +182,10 @@ SearchRun floored_dfs(const CardPool& pool, const SearchContext& context,
     }
     // 2. The search from floors.
     const u64 left = max_steps > spent.nodes ? max_steps - spent.nodes : 0;
-    TierStart start = tier_start(pool, std::move(known), limit);
+    TierStart start = tier_start(pool, std::move(known), limit, tiers.has_value());
+    start.list_floor = std::max(start.list_floor, outer_floor);
     start.resume = resume;
+    start.bonus_reach_after = seeding.trial_steps;
     SearchRun run = run_dfs(pool, context, suffix, limit, deadline, {}, tiers, left, start);
     run.result.stats.nodes += spent.nodes;
     run.result.stats.evaluations += spent.evaluations;
@@ -186,24 +207,25 @@ SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const S
                      u64 limit, Deadline& deadline, std::vector<DeckEntry> seeds,
                      std::optional<std::span<const i32>> tiers, const TierSeeding& seeding) {
     // The challenge lives' walk and the final chapter's leaders start from
-    // their own; seeds given by the caller shape their one search.
-    if (!tiers || context.final_chapter || !context.dominance_pruning || !seeds.empty() ||
-        !seeding_pays(pool, context, seeding)) {
-        TierStart start;
-        start.bonus_reach_after = seeding.trial_steps;
+    // their own; seeds given by the caller shape a tiered search's one
+    // search. One list takes them into its trial, whose decks hold them.
+    TierStart plain;
+    plain.bonus_reach_after = seeding.trial_steps;
+    if (context.final_chapter || !context.dominance_pruning || (tiers && !seeds.empty()) ||
+        !seeding_pays(pool, context, seeding))
         return run_dfs(pool, context, suffix, limit, deadline, std::move(seeds), tiers, ~u64{0},
-                       start);
-    }
+                       plain);
     // 1. Trial.
-    const u64 trial_steps = listed(*tiers, limit) < seeding.min_listed ? seeding.short_trial_steps
-                                                                       : seeding.trial_steps;
-    SearchRun trial =
-        run_dfs(pool, context, suffix, limit, deadline, {}, tiers, trial_steps, TierStart{});
+    const u64 trial_steps = tiers && listed(*tiers, limit) < seeding.min_listed
+                                ? seeding.short_trial_steps
+                                : seeding.trial_steps;
+    SearchRun trial = run_dfs(pool, context, suffix, limit, deadline, std::move(seeds), tiers,
+                              trial_steps, tiers ? TierStart{} : plain);
     if (!trial.gave_up) return trial;
     // 2. The search again, its trial's decks among the known ones, from
     // where the trial stopped.
     SearchRun run =
-        floored_dfs(pool, context, suffix, limit, deadline, *tiers, ~u64{0}, seeding.seeding_steps,
+        floored_dfs(pool, context, suffix, limit, deadline, tiers, ~u64{0}, seeding.seeding_steps,
                     seeding, std::move(trial.result.decks), trial.reached);
     run.result.stats.nodes += trial.result.stats.nodes;
     run.result.stats.evaluations += trial.result.stats.evaluations;

@@ -3,7 +3,9 @@
 // pool before its cuts bite. The same search over each character's
 // strongest cards is far cheaper and finds decks near the best of each tier:
 // the `limit`-th best of a tier is a floor under the worst deck the tier
-// will keep, and the full search cuts at it from its first node.
+// will keep, and the full search cuts at it from its first node. A search
+// of one list is seeded the same way: its seed decks fill it, but mostly
+// far below the decks it keeps.
 #pragma once
 
 #include "search/dfs/dfs_run.h"
@@ -27,6 +29,9 @@ struct TierSeeding {
     usize min_pool = 60;
     // Of every character's cards, one in this many (rounded up) is kept.
     usize kept_part = 4;
+    // The same for one list, whose seeds fill it from the start: a pass
+    // that finds it a better worst kept deck pays only where it is cheap.
+    usize list_kept_part = 8;
     // Below this many decks, the tiers asked times `limit`, the lists are
     // short: they mostly fill at once and then cut as floors would, so
     // there the seeding only costs, unless the search runs long anyway.
@@ -44,13 +49,15 @@ struct TierSeeding {
 // (as it was before and after training) makes one set of two decks, which a
 // list keeps once. A tier whose `limit`-th best scores below 2 gets none,
 // since a floor must stay inside the tier's keys and its live score above
-// 0, which means no cut.
-TierStart tier_start(const CardPool& pool, std::vector<DeckEntry> decks, u64 limit);
+// 0, which means no cut. Not `tiered`, the decks set the one list's floor
+// instead, one below the whole key of its `limit`-th best.
+TierStart tier_start(const CardPool& pool, std::vector<DeckEntry> decks, u64 limit,
+                     bool tiered = true);
 
 // The search of `run_dfs` without a step limit and from no floors, where it
-// ends soon or isn't the plain tiered road; else, once it has taken a few
-// thousand steps, begun again from floors. Either way it keeps the decks the
-// unseeded search keeps.
+// ends soon or isn't the plain road (tiered, or one list); else, once it has
+// taken a few thousand steps, begun again from floors. Either way it keeps
+// the decks the unseeded search keeps.
 SearchRun seeded_dfs(const CardPool& pool, const SearchContext& context, const SuffixTables& suffix,
                      u64 limit, Deadline& deadline, std::vector<DeckEntry> seeds,
                      std::optional<std::span<const i32>> tiers, const TierSeeding& seeding);
