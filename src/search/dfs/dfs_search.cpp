@@ -15,6 +15,7 @@
 #include "search/dfs/tier_seeding.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
+#include "search/pruning/dominance.h"
 
 namespace vdz {
 namespace {
@@ -237,6 +238,13 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         if (bonus_floors->count() != 0) state.bonus_floors = &*bonus_floors;
     }
     state.tiers_in_slot_order = tiers && !context.final_chapter && !seeded;
+    std::vector<std::vector<u16>> coverers;
+    if (tiers && !context.final_chapter) {
+        coverers = tier_coverers(pool, context);
+        if (std::any_of(coverers.begin(), coverers.end(),
+                        [](const std::vector<u16>& c) { return !c.empty(); }))
+            state.coverers = &coverers;
+    }
     // 6. Roots.
     DeckSlots partial{};
     if (tiers && bonus_class_search(state)) {
