@@ -83,7 +83,7 @@ void DfsStore::record(const DeckEntry& deck) {
         return;
     }
     const usize tier = tier_at(static_cast<u32>(deck.score >> 32));
-    if (tier < tiers.size()) tiers[tier].decks.push(deck);
+    if (tier < tiers.size() && tiers[tier].decks.push(deck)) ++taken;
 }
 
 usize DfsStore::tier_at(u32 tier_key) const {

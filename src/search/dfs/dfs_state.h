@@ -43,6 +43,8 @@ struct TierRecord {
 struct DfsStore {
     std::optional<DfsTopDecks> single;
     std::vector<TierRecord> tiers;
+    // How many decks a tier has taken in (`DfsTopDecks::push`).
+    u64 taken = 0;
 
     // Records `deck` into the single list or into the tier its high half
     // names; a deck of no tier is dropped.

@@ -452,6 +452,20 @@ void DfsNode::expand_tiered() {
             if ((turned[c / 64] >> (c % 64)) & 1) return true;
         return false;
     };
+    // A child entered whose subtree ended with no tier taking a deck is
+    // turned away as well: each completion of it was cut or turned away by
+    // its tier, and will be at any later time. Not where the search resumed
+    // within it (an earlier run met the decks before that place, and the
+    // tiers hold them already), nor once it stopped.
+    const auto enter = [&](u16 card, auto&& go) {
+        const u64 taken = state_.store.taken;
+        go();
+        const SlotPlace& resume = state_.resume;
+        if (coverers && !state_.stop && state_.store.taken == taken &&
+            !(depth_ + 1 < resume.depth &&
+              std::equal(partial_.begin(), partial_.begin() + depth_ + 1, resume.at.begin())))
+            turn(card);
+    };
     // Where card i lies in no open block of its run (which ends at `end`),
     // moves i to the card before the next block, or to the run's last card
     // where none is left, and says so.
@@ -660,11 +674,13 @@ void DfsNode::expand_tiered() {
                 tier_mask_ &= pairs;
             }
             turned_away = 0;
-            descend(card, ceiled, bound, k_ == 3 ? &child_tiers_of : nullptr, child_pairs);
+            enter(card, [&] {
+                descend(card, ceiled, bound, k_ == 3 ? &child_tiers_of : nullptr, child_pairs);
+            });
             continue;
         }
         turned_away = 0;
-        descend(card, child, bound);
+        enter(card, [&] { descend(card, child, bound); });
     }
 }
 
