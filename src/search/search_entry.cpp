@@ -84,25 +84,6 @@ struct PrunedPool {
     std::vector<u16> full_index_map;  // compacted index -> full-pool index
 };
 
-// Whether a deck's key depends on the order of its slots in a way pruning
-// cannot follow: a specific skill order reads the cards in their order, so
-// a card that beats another in every property may still make the weaker
-// deck in its place by taking another place in the order. A mysekai key
-// reads only power and bonus, and without a score-up lower bound no skill
-// at all. A multi live's five activations are the room leader's score up
-// and the teammates' value, whatever the slots, so a specific order there
-// pairs the same values with the same weights in every order of a deck's
-// cards. Where slot 0 leads in pool order and every key is 0, decks rank by
-// their slots alone, which a dominator's other place in the pool reorders.
-bool slot_order_decides_key(const SearchContext& context) {
-    if (context.target == Target::MYSEKAI && !context.multi_live_score_up_lower_bound) return false;
-    const bool multi =
-        context.live_type == LiveType::MULTI || context.live_type == LiveType::CHEERFUL;
-    if (context.skill_order_choose_strategy == SkillOrderChooseStrategy::SPECIFIC && !multi)
-        return true;
-    return earliest_card_leads(context) && every_key_zero(context);
-}
-
 // Where the earliest card in the pool leads, a dominator that stands
 // elsewhere in the pool than the card it beats may take the lead from a
 // card of more skill, or leave it to one of less, so no card is removed:

@@ -576,6 +576,24 @@ void check_tier_masks(const SearchNodeState& state, u64 key) {
         VDZ_ASSERT((state.entry_tiers[d] >> tier) & 1);
 }
 
+// Debug builds: each card of a deck the kernel forms that an earlier card
+// covers, that card in its place where it keeps the slots' order, makes a
+// deck of the same doubled bonus and at least its key.
+void check_coverers(const SearchNodeState& state, const DeckSlots& placed,
+                    [[maybe_unused]] u64 key) {
+    if (!state.coverers) return;
+    for (usize s = 0; s < 5; ++s)
+        for (const u16 card : (*state.coverers)[placed[s]]) {
+            if (s > 0 && card <= placed[s - 1]) continue;
+            DeckSlots deck = placed;
+            deck[s] = card;
+            [[maybe_unused]] const auto covering =
+                evaluate_deck_key(state.pool, state.context, deck);
+            VDZ_ASSERT(covering && (*covering >> 32) == (key >> 32) &&
+                       static_cast<u32>(*covering) >= static_cast<u32>(key));
+        }
+}
+
 void record_leaf(SearchNodeState& state, const DeckSlots& placed) {
     ++state.stats.evaluations;
     // A final-chapter deck is valued and listed in its best order, the one
@@ -593,6 +611,7 @@ void record_leaf(SearchNodeState& state, const DeckSlots& placed) {
             check_world_bloom_pair(state, placed, *key);
             check_free_pair(state, placed, *key);
             check_tier_masks(state, *key);
+            check_coverers(state, placed, *key);
         }
     }
     state.store.record({*key, deck});

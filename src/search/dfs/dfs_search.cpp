@@ -15,6 +15,7 @@
 #include "search/dfs/tier_seeding.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/final_deck_order.h"
+#include "search/pruning/dominance.h"
 
 namespace vdz {
 namespace {
@@ -82,7 +83,7 @@ void DfsStore::record(const DeckEntry& deck) {
         return;
     }
     const usize tier = tier_at(static_cast<u32>(deck.score >> 32));
-    if (tier < tiers.size()) tiers[tier].decks.push(deck);
+    if (tier < tiers.size() && tiers[tier].decks.push(deck)) ++taken;
 }
 
 usize DfsStore::tier_at(u32 tier_key) const {
@@ -243,6 +244,13 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         if (bonus_floors->count() != 0) state.bonus_floors = &*bonus_floors;
     }
     state.tiers_in_slot_order = tiers && !context.final_chapter && !seeded;
+    std::vector<std::vector<u16>> coverers;
+    if (tiers && !context.final_chapter) {
+        coverers = tier_coverers(pool, context);
+        if (std::any_of(coverers.begin(), coverers.end(),
+                        [](const std::vector<u16>& c) { return !c.empty(); }))
+            state.coverers = &coverers;
+    }
     // 6. Roots.
     DeckSlots partial{};
     if (tiers && bonus_class_search(state)) {

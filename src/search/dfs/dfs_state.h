@@ -43,6 +43,8 @@ struct TierRecord {
 struct DfsStore {
     std::optional<DfsTopDecks> single;
     std::vector<TierRecord> tiers;
+    // How many decks a tier has taken in (`DfsTopDecks::push`).
+    u64 taken = 0;
 
     // Records `deck` into the single list or into the tier its high half
     // names; a deck of no tier is dropped.
@@ -146,6 +148,10 @@ struct SearchNodeState {
     // Set where a score-up lower bound is asked of decks of distinct
     // characters: the skill values each position on can add at most.
     const ScoreUpSuffix* score_up_suffix = nullptr;
+    // Set under tiers outside the final chapter where some card has one:
+    // per card, the earlier cards of its character that cover it
+    // (`tier_coverers`).
+    const std::vector<std::vector<u16>>* coverers = nullptr;
     // Tiers filled by this search alone, which meets decks in ascending slot
     // order (no seeds, no leaders placed first).
     bool tiers_in_slot_order = false;

@@ -437,6 +437,35 @@ void DfsNode::expand_tiered() {
                 placed[w] |= mask[w];
         }
     usize position_due = start_ + (i - std::min(i, start_) + 15) / 16 * 16;
+    // The children turned away so far, one bit per position: no completion
+    // of theirs enters a tier. A later child c2 that an earlier one c1
+    // covers (`SearchNodeState::coverers`) completes no deck that enters
+    // either: each of its decks, c1 in c2's place, is one of c1's
+    // completions (its later cards come after c2, so after c1), of the
+    // same doubled bonus and at least its live score, and the tiers' worst
+    // kept decks only rise since c1 was turned away.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> turned{};
+    const std::vector<std::vector<u16>>* coverers = state_.coverers;
+    const auto turn = [&](u16 card) { turned[card / 64] |= u64{1} << (card % 64); };
+    const auto covered = [&](u16 card) {
+        for (const u16 c : (*coverers)[card])
+            if ((turned[c / 64] >> (c % 64)) & 1) return true;
+        return false;
+    };
+    // A child entered whose subtree ended with no tier taking a deck is
+    // turned away as well: each completion of it was cut or turned away by
+    // its tier, and will be at any later time. Not where the search resumed
+    // within it (an earlier run met the decks before that place, and the
+    // tiers hold them already), nor once it stopped.
+    const auto enter = [&](u16 card, auto&& go) {
+        const u64 taken = state_.store.taken;
+        go();
+        const SlotPlace& resume = state_.resume;
+        if (coverers && !state_.stop && state_.store.taken == taken &&
+            !(depth_ + 1 < resume.depth &&
+              std::equal(partial_.begin(), partial_.begin() + depth_ + 1, resume.at.begin())))
+            turn(card);
+    };
     // Where card i lies in no open block of its run (which ends at `end`),
     // moves i to the card before the next block, or to the run's last card
     // where none is left, and says so.
@@ -550,13 +579,23 @@ void DfsNode::expand_tiered() {
         }
         const u16 card = static_cast<u16>(i);
         if (!admitted(card)) continue;
+        if (coverers && covered(card)) {
+            turn(card);
+            continue;
+        }
         ++turned_away;
         const usize card_class = pair_classes != ~u64{0} ? state_.last_card->mask_of(card) : 0;
-        if (pair_classes != ~u64{0} && !((pair_classes >> card_class) & 1)) continue;
+        if (pair_classes != ~u64{0} && !((pair_classes >> card_class) & 1)) {
+            turn(card);
+            continue;
+        }
         // A child's completions are some of its block's.
         tier_mask_ = node_mask & block_tiers;
         if (pair_classes != ~u64{0}) tier_mask_ &= class_tiers[card_class];
-        if (child_masks && (tier_mask_ &= child_tiers(i, i + 1)) == 0) continue;
+        if (child_masks && (tier_mask_ &= child_tiers(i, i + 1)) == 0) {
+            turn(card);
+            continue;
+        }
         const PartialSums child = child_sums(m_, sums_, card);
         if (k_ == 1 && state_.tier_reach) {
             try_last_card(card, child);
@@ -575,8 +614,10 @@ void DfsNode::expand_tiered() {
         // its subtree, ask only those.
         u64 open = ~u64{0};
         if (!tiers_open(first, child, depth_ + 1, i + 1, child_used(card), false, child_unit,
-                        &partial_, &open))
+                        &partial_, &open)) {
+            turn(card);
             continue;
+        }
         tier_mask_ &= open;
         // With three free slots or more, the placed skills at most what
         // each resolves to in a deck of the child's free cards more; the
@@ -600,32 +641,41 @@ void DfsNode::expand_tiered() {
         // toward asking the block again.
         if (child_pairs == 0) {
             --turned_away;
+            turn(card);
             continue;
         }
         const u64 bound = k_ == 1 ? first : child_bound(exclusion, card, child, extra_of_child);
         if (bound != first && !tiers_open(bound, child, depth_ + 1, i + 1, child_used(card), false,
-                                          child_unit, &partial_))
+                                          child_unit, &partial_)) {
+            turn(card);
             continue;
+        }
         // Last, for the few children left, the ceiled skills.
         if (k_ >= 3) {
             if (ceiled.skills != child.skills) {
                 if (!tiers_open(bound, ceiled, depth_ + 1, i + 1, child_used(card), false,
-                                child_unit, nullptr, &open))
+                                child_unit, nullptr, &open)) {
+                    turn(card);
                     continue;
+                }
                 tier_mask_ &= open;
             }
             if (k_ == 3) {
                 u64 pairs = ~u64{0};
-                if (!pair_tiers_open(bound, ceiled, i + 1, child_used(card), child_unit, &pairs))
+                if (!pair_tiers_open(bound, ceiled, i + 1, child_used(card), child_unit, &pairs)) {
+                    turn(card);
                     continue;
+                }
                 tier_mask_ &= pairs;
             }
             turned_away = 0;
-            descend(card, ceiled, bound, k_ == 3 ? &child_tiers_of : nullptr, child_pairs);
+            enter(card, [&] {
+                descend(card, ceiled, bound, k_ == 3 ? &child_tiers_of : nullptr, child_pairs);
+            });
             continue;
         }
         turned_away = 0;
-        descend(card, child, bound);
+        enter(card, [&] { descend(card, child, bound); });
     }
 }
 

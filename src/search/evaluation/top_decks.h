@@ -84,11 +84,14 @@ class DfsTopDecks {
   public:
     DfsTopDecks(u64 limit, std::span<const u16> card_ids) : list_(limit, false, card_ids) {}
 
-    void push(const DeckEntry& deck) {
-        if (list_full_ && !ranks_before(deck, list_.last())) return;
+    // Whether the list took the deck in (or kept an equal card set): a
+    // deck it turns away, it turns away at any later time too.
+    bool push(const DeckEntry& deck) {
+        if (list_full_ && !ranks_before(deck, list_.last())) return false;
         list_.record(deck);
         list_full_ = list_.full();
         if (list_full_) worst_score_ = std::max(list_.last().score, floor_);
+        return true;
     }
 
     // Lets the bounds cut at `floor` before the list fills: where `limit`

@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "common/check.h"
+#include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
 namespace {
@@ -248,6 +249,61 @@ PruneOutcome prune_dominated_cards(const CardPool& pool, const SearchContext& co
                 out.dominator[b] = a;
             }
         }
+    }
+    return out;
+}
+
+// Whether a deck's key depends on the order of its slots in a way pruning
+// cannot follow: a specific skill order reads the cards in their order, so
+// a card that beats another in every property may still make the weaker
+// deck in its place by taking another place in the order (and where the
+// best skill leads, by leading in its place, on a tie broken by card id). A
+// mysekai key reads only power and bonus, and without a score-up lower
+// bound no skill at all. A multi live's five activations are the room
+// leader's score up and the teammates' value, whatever the slots, so a
+// specific order there pairs the same values with the same weights in
+// every order of a deck's cards. Where slot 0 leads in pool order and every
+// key is 0, decks rank by their slots alone, which a dominator's other
+// place in the pool reorders.
+bool slot_order_decides_key(const SearchContext& context) {
+    if (context.target == Target::MYSEKAI && !context.multi_live_score_up_lower_bound) return false;
+    const bool multi =
+        context.live_type == LiveType::MULTI || context.live_type == LiveType::CHEERFUL;
+    if (context.skill_order_choose_strategy == SkillOrderChooseStrategy::SPECIFIC && !multi)
+        return true;
+    return earliest_card_leads(context) && every_key_zero(context);
+}
+
+std::vector<std::vector<u16>> tier_coverers(const CardPool& pool, const SearchContext& context) {
+    const u16 n = pool.count();
+    std::vector<std::vector<u16>> out(n);
+    if (context.final_chapter || !context.dominance_pruning || slot_order_decides_key(context))
+        return out;
+    // Outside the final chapter the support lists are the leader's alike,
+    // and the limited bonuses, being equal, are compared as plain ones.
+    const std::optional<SupportLossMatrix> matrix = build_support_loss_matrix(pool, context);
+    const auto same_cost = [&](u16 a, u16 b) {
+        if (!matrix) return true;
+        for (const SupportLossMatrix::List& list : matrix->lists)
+            if (!SupportLossMatrix::costs_no_more(list, a, b) ||
+                !SupportLossMatrix::costs_no_more(list, b, a))
+                return false;
+        return true;
+    };
+    std::vector<u16> members;
+    for (u8 g = 0; g < CardPool::CHARACTER_SLOTS; ++g) {
+        members.clear();
+        for (u16 i = 0; i < n; ++i)
+            if (pool.character_id(i) == g) members.push_back(i);
+        for (usize j = 0; j < members.size(); ++j)
+            for (usize i = 0; i < j; ++i) {
+                const u16 a = members[i], b = members[j];
+                if (pool.event_bonus(a).total_x10() == pool.event_bonus(b).total_x10() &&
+                    pool.limited_x10(a) == pool.limited_x10(b) &&
+                    pool.unit_mask(a) == pool.unit_mask(b) &&
+                    dominates(pool, context, nullptr, 0, a, b) && same_cost(a, b))
+                    out[b].push_back(a);
+            }
     }
     return out;
 }

@@ -67,6 +67,20 @@ u16 largest_limited_bonus(const CardPool& pool);
 PruneOutcome prune_dominated_cards(const CardPool& pool, const SearchContext& context,
                                    const SupportLossMatrix* matrix);
 
+// Whether a deck's key depends on the order of its slots in a way pruning
+// cannot follow (see dominance.cpp); then no card stands for another.
+bool slot_order_decides_key(const SearchContext& context);
+
+// Per pool card b, the earlier cards a of its character that cover it: a
+// deck of the kernel's that holds b, with a in b's slot (no card of the
+// deck lies between them in the pool), has the same doubled bonus and at
+// least its key. `dominates` with both parts of the event bonus, the units
+// and the cost to the support deck equal; slot 0 and the order of the
+// others stay, so where slot 0 leads it leads alike. Empty where the slots'
+// order decides the key, in the final chapter (a leader's own bonuses and
+// support list) and where a deck may repeat a character.
+std::vector<std::vector<u16>> tier_coverers(const CardPool& pool, const SearchContext& context);
+
 // Follows every removed card's chain of dominators to the survivor at its end.
 DominatedLists collect_dominated_lists(const PruneOutcome& outcome);
 

@@ -154,11 +154,13 @@ const std::vector<std::pair<const char*, std::function<Road()>>> ROADS = {
          // A tier whose first deck the search order meets late: five cards
          // of 10.4 % make 52 %, but the 35 first cards have four
          // characters among them, and the five last cards make 52 % only
-         // all together (no mix of both lands on 52 %).
+         // all together (no mix of both lands on 52 %). Each of the 35
+         // trades power for skill against those before it, so that none
+         // stands for another and the search meets every one.
          Road r;
          for (u16 i = 0; i < 35; ++i) {
              r.cards.push_back(plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i % 4),
-                                          20000 - 100 * i, 50));
+                                          20000 - 100 * i, static_cast<u8>(50 + i)));
              r.cards.back().base_x10 = 104;
          }
          const u16 late[] = {300, 100, 50, 40, 30};
