@@ -141,6 +141,23 @@ inline std::vector<DeckEntry> all_decks_ranked(const CardPool& pool, const Searc
     return out;
 }
 
+// Seven plain cards of seven characters, the second listed again under the
+// first's card id (as a card before and after training is): decks of it
+// and of the first are one card set, as the floors of seeded searches
+// count them.
+inline std::vector<TestCard> seven_cards_first_listed_twice() {
+    std::vector<TestCard> cards;
+    for (u16 i = 0; i < 7; ++i)
+        cards.push_back(plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i), 1000, 50));
+    cards[1].card_id = cards[0].card_id;
+    return cards;
+}
+
+// A deck known to a seeded search, keyed `high` then `low`.
+inline DeckEntry known_deck(u32 high, u32 low, DeckSlots slots) {
+    return DeckEntry{(u64{high} << 32) | low, slots};
+}
+
 inline std::vector<DeckEntry> first_decks(std::vector<DeckEntry> decks, usize limit) {
     if (decks.size() > limit) decks.resize(limit);
     return decks;

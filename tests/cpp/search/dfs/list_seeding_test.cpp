@@ -67,16 +67,9 @@ TEST(ListSeeding, SeededListEqualsBruteForce) {
 // (before and after training) one set. Fewer sets than the limit, or a
 // last one keyed below 2, set none.
 TEST(ListSeeding, FloorIsBelowTheLimitthBestCardSet) {
-    std::vector<TestCard> cards;
-    for (u16 i = 0; i < 7; ++i)
-        cards.push_back(
-            test::plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i), 1000, 50));
-    cards[1].card_id = cards[0].card_id;
     SearchContext context;
-    const CardPool pool = test::make_pool(cards, context);
-    const auto deck = [](u32 high, u32 low, DeckSlots slots) {
-        return DeckEntry{(u64{high} << 32) | low, slots};
-    };
+    const CardPool pool = test::make_pool(test::seven_cards_first_listed_twice(), context);
+    const auto deck = test::known_deck;
     const std::vector<DeckEntry> known = {
         deck(200, 700, {2, 3, 4, 5, 6}), deck(200, 900, {0, 2, 3, 4, 5}),
         deck(200, 800, {1, 2, 3, 4, 5}), deck(300, 0, {0, 2, 3, 4, 6})};

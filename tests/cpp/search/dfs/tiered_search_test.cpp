@@ -281,16 +281,9 @@ TEST(TieredSearch, SeededSearchKeepsTheUnseededDecks) {
 // of the tier below sets its floor, one under its live score. A tier of
 // fewer sets than the limit, or whose last one scores below 2, gets none.
 TEST(TieredSearch, FloorsCountACardListedTwiceOnce) {
-    std::vector<TestCard> cards;
-    for (u16 i = 0; i < 7; ++i)
-        cards.push_back(
-            test::plain_card(static_cast<u16>(10 + i), static_cast<u8>(1 + i), 1000, 50));
-    cards[1].card_id = cards[0].card_id;
     SearchContext context;
-    const CardPool pool = test::make_pool(cards, context);
-    const auto deck = [](u32 tier, u32 score, DeckSlots slots) {
-        return DeckEntry{(u64{tier} << 32) | score, slots};
-    };
+    const CardPool pool = test::make_pool(test::seven_cards_first_listed_twice(), context);
+    const auto deck = test::known_deck;
     const std::vector<DeckEntry> known = {
         deck(200, 700, {2, 3, 4, 5, 6}), deck(200, 900, {0, 2, 3, 4, 5}),
         deck(200, 800, {1, 2, 3, 4, 5}), deck(300, 500, {0, 2, 3, 4, 6}),
