@@ -166,14 +166,8 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
     usize end = position_end(from, scan_end(), extra, worst);
     // Where a deck takes one card per character, the cards of the placed
     // characters are passed over in whole words of the pool's masks.
-    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed = placed_characters_cards();
     const bool by_character = context_.dominance_pruning;
-    if (by_character)
-        for (u32 rest = used_; rest != 0; rest &= rest - 1) {
-            const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
-            for (usize w = 0; w < placed.size(); ++w)
-                placed[w] |= mask[w];
-        }
     // So are the cards the leader leaves to their dominators (`admitted`).
     if (by_character && depth_ > 0 && !context_.kept_dominator.empty()) {
         const auto& passed = state_.passed_over_under(partial_[0]);
@@ -219,6 +213,17 @@ void DfsNode::expand_bounded(usize from, u64 worst) {
             end = position_end(i + 1, end, extra, worst);
         }
     }
+}
+
+std::array<u64, CardPool::MASK_WORDS_PER_SET> DfsNode::placed_characters_cards() const {
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    if (!context_.dominance_pruning) return placed;
+    for (u32 rest = used_; rest != 0; rest &= rest - 1) {
+        const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
+        for (usize w = 0; w < placed.size(); ++w)
+            placed[w] |= mask[w];
+    }
+    return placed;
 }
 
 usize DfsNode::next_unplaced(const std::array<u64, CardPool::MASK_WORDS_PER_SET>& placed, usize i) {

@@ -471,6 +471,9 @@ class DfsNode {
     // Single list, full: the node and each child are tested against the
     // worst kept key, which rises as the scan records decks.
     void expand_bounded(usize from, u64 worst);
+    // The cards of the placed characters, one bit per position, where a
+    // deck takes one card per character; none where it need not.
+    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed_characters_cards() const;
     // The first position from `i` on whose bit `placed` (the cards of the
     // placed characters, one bit per position) leaves clear; at least the
     // pool's size where none is.

@@ -428,14 +428,8 @@ void DfsNode::expand_tiered() {
     // characters are passed over in whole words of the pool's masks: none
     // is admitted, and a run's or block's test that starts past them bounds
     // the admitted cards of the run all the same.
-    std::array<u64, CardPool::MASK_WORDS_PER_SET> placed{};
+    const std::array<u64, CardPool::MASK_WORDS_PER_SET> placed = placed_characters_cards();
     const bool by_character = context_.dominance_pruning;
-    if (by_character)
-        for (u32 rest = used_; rest != 0; rest &= rest - 1) {
-            const u64* mask = pool_.character_mask(static_cast<u8>(std::countr_zero(rest)));
-            for (usize w = 0; w < placed.size(); ++w)
-                placed[w] |= mask[w];
-        }
     usize position_due = start_ + (i - std::min(i, start_) + 15) / 16 * 16;
     // The children turned away so far, one bit per position: no completion
     // of theirs enters a tier. A later child c2 that an earlier one c1
