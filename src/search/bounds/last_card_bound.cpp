@@ -48,6 +48,21 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
         bonus.push_back(ceil_percent(pool.event_bonus(i).total_x10()));
         coupled.push_back(m.coupling.on ? m.coupling.card[i] : 0.0);
     }
+    // `pattern_power` reads of the shared units only the card's own, so a
+    // card of at most two units has four cases of them.
+    unit_share_.resize(pool.count());
+    for (u16 i = 0; i < pool.count(); ++i) {
+        UnitShare& share = unit_share_[i];
+        share.units = static_cast<u8>(pool.unit_mask(i) & 0x3Fu);
+        share.tabled = bit_count(share.units) <= 2;
+        if (!share.tabled) continue;
+        for (u32 shared = share.units;; shared = (shared - 1) & share.units) {
+            for (const bool mixed : {false, true})
+                share.power[unit_share_index(share.units, shared, mixed)] =
+                    unit_share_of(i, shared, mixed);
+            if (shared == 0) break;
+        }
+    }
     power_.build(std::move(power));
     plain_power_.build(std::move(plain));
     same_attr_power_.build(std::move(same_attr));
@@ -374,10 +389,10 @@ u64 LastCardBound::placed_unit_power(const PartialSums& sums, const DeckSlots& d
     return out;
 }
 
-u32 LastCardBound::placed_card_unit_power(const PartialSums& sums, u16 card) const {
+u32 LastCardBound::unit_share_of(u16 card, u32 common_units, bool mixed_attrs) const {
     const CardPool& pool = *m_->pool;
-    u32 best = pattern_power(pool, card, sums.common_units, 0);
-    if (!sums.mixed_attrs) best = std::max(best, pattern_power(pool, card, sums.common_units, 1));
+    u32 best = pattern_power(pool, card, common_units, 0);
+    if (!mixed_attrs) best = std::max(best, pattern_power(pool, card, common_units, 1));
     return std::min(best, pool.power(card));
 }
 

@@ -51,7 +51,14 @@ class LastCardBound {
     u64 placed_unit_power(const PartialSums& sums, const DeckSlots& deck, usize placed) const;
     // One placed card's share of it: it reads of `sums` only the units the
     // placed cards share and whether their attributes differ.
-    u32 placed_card_unit_power(const PartialSums& sums, u16 card) const;
+    u32 placed_card_unit_power(const PartialSums& sums, u16 card) const {
+        const UnitShare& share = unit_share_[card];
+        if (!share.tabled) return unit_share_of(card, sums.common_units, sums.mixed_attrs);
+        const u32 out =
+            share.power[unit_share_index(share.units, sums.common_units, sums.mixed_attrs)];
+        VDZ_ASSERT(out == unit_share_of(card, sums.common_units, sums.mixed_attrs));
+        return out;
+    }
     // `bound` of a last card (no rest) whose placed cards have at most
     // `placed_unit` power (`placed_unit_power`) in a deck that fills a unit.
     u64 last_bound(const PartialSums& sums, u64 placed_unit, usize begin, usize end,
@@ -279,6 +286,25 @@ class LastCardBound {
     // unit; their power column sum always does.
     u64 power_bound(const PartialSums& sums, usize begin, usize end, usize rest, u64 placed_unit,
                     usize after) const;
+
+    // `placed_card_unit_power` of `card` where the placed cards share
+    // `common_units` and their attributes differ where `mixed_attrs`.
+    u32 unit_share_of(u16 card, u32 common_units, bool mixed_attrs) const;
+    // The same per card of at most two units (`units`), found once: by
+    // which of them the placed cards share and whether their attributes
+    // differ.
+    static usize unit_share_index(u32 units, u32 common_units, bool mixed_attrs) {
+        const u32 shared = units & common_units;
+        const u32 low = units & (0u - units);
+        return ((shared & low) != 0 ? 1u : 0u) | ((shared & ~low) != 0 ? 2u : 0u) |
+               (mixed_attrs ? 4u : 0u);
+    }
+    struct UnitShare {
+        std::array<u32, 8> power{};
+        u8 units = 0;
+        bool tabled = false;  // of at most two units
+    };
+    std::vector<UnitShare> unit_share_;
 
     Table<u32> power_, plain_power_, same_attr_power_, skill_, bonus_;
     // Per unit, the power column of the cards of that unit, 0 elsewhere.

@@ -282,21 +282,23 @@ void SkillCeilings::of_placed(std::span<const u16> placed, usize open, std::span
 
 void SkillCeilings::of_placed_and_free(std::span<const u16> placed, std::span<const u8> free_units,
                                        std::span<u8> out, std::optional<u32> last_read) const {
-    // 1. The deck's cards of each unit and its distinct units are known.
-    std::array<u8, 6> count{};
+    // 1. The deck's cards of each unit and its distinct units are known;
+    // counted a byte per unit in one word, as `of_placed` counts them.
+    u64 packed = 0;
     u32 units = 0;
     for (const u8 mask : free_units) {
         units |= mask & 0x3Fu;
-        for (usize u = 0; u < 6; ++u)
-            count[u] = static_cast<u8>(count[u] + ((mask >> u) & 1u));
+        packed += unit_bytes(mask);
     }
     for (const u16 card : placed) {
         const u32 mask = pool_.unit_mask(card) & 0x3Fu;
         units |= mask;
-        for (usize u = 0; u < 6; ++u)
-            count[u] = static_cast<u8>(count[u] + ((mask >> u) & 1u));
+        packed += unit_bytes(mask);
     }
-    const u32 distinct = bit_count(units);
+    std::array<u8, 6> count{};
+    for (usize u = 0; u < 6; ++u)
+        count[u] = static_cast<u8>(packed >> (8 * u));
+    const u32 distinct = unit_count(units);
     // 2. As `of_placed`, the free cards' values before resolution read at
     // the largest any card has.
     for (usize s = 0; s < placed.size(); ++s)

@@ -166,13 +166,16 @@ class WorldBloomPairBound {
     // for the last placed cards asked: each pair of runs, each tier and
     // each card screened ask the same few.
     std::array<u8, 3> ceilings_beside(const DeckSlots& deck, u8 x, u8 y) const;
+    // Kept per pair of masks (the smaller first, each below 64) for the
+    // placed cards of the current `beside_stamp_`: an entry of another
+    // stamp is not theirs.
     struct Beside {
-        u16 masks = 0;
+        u32 stamp = 0;
         std::array<u8, 3> ceiling{};
     };
     mutable std::array<u16, 3> beside_deck_{0xFFFF, 0xFFFF, 0xFFFF};
-    mutable std::array<Beside, 32> beside_{};
-    mutable usize besides_ = 0;
+    mutable std::array<Beside, 64 * 64> beside_{};
+    mutable u32 beside_stamp_ = 1;
     // The key `key` of `c`, which passes `cut`, with the largest of its
     // decks' own live score bounds in its low half where it holds at most
     // `pairs_asked_` pairs, or those of the pairs both of whose cards pass

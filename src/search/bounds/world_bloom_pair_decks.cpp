@@ -194,16 +194,15 @@ std::array<u8, 3> WorldBloomPairBound::ceilings_beside(const DeckSlots& deck, u8
     const std::array<u16, 3> placed{deck[0], deck[1], deck[2]};
     if (placed != beside_deck_) {
         beside_deck_ = placed;
-        besides_ = 0;
+        ++beside_stamp_;
     }
-    const u16 key = static_cast<u16>(std::min(x, y) << 8 | std::max(x, y));
-    for (usize e = 0; e < std::min(besides_, beside_.size()); ++e)
-        if (beside_[e].masks == key) return beside_[e].ceiling;
-    Beside fresh{key, {}};
+    VDZ_ASSERT(x < 64 && y < 64);
+    Beside& slot = beside_[std::min(x, y) * 64u + std::max(x, y)];
+    if (slot.stamp == beside_stamp_) return slot.ceiling;
+    slot.stamp = beside_stamp_;
     const std::array<u8, 2> free{x, y};
-    m_->ceilings->of_placed_and_free({deck.data(), 3}, free, fresh.ceiling);
-    beside_[besides_++ % beside_.size()] = fresh;
-    return fresh.ceiling;
+    m_->ceilings->of_placed_and_free({deck.data(), 3}, free, slot.ceiling);
+    return slot.ceiling;
 }
 
 u64 WorldBloomPairBound::decks_key(const PartialSums& placed, u64 placed_unit,
