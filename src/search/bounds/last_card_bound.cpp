@@ -40,7 +40,9 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
     const CardPool& pool = *m.pool;
     std::vector<u32> power, plain, same_attr, skill, bonus;
     std::vector<double> coupled;
+    std::vector<u64> attrs;
     for (u16 i = 0; i < pool.count(); ++i) {
+        attrs.push_back(u64{1} << (pool.attr(i) & 7u));
         power.push_back(pool.power(i));
         plain.push_back(m.power_no_unit[i]);
         same_attr.push_back(m.power_no_unit_same_attr[i]);
@@ -63,6 +65,7 @@ LastCardBound::LastCardBound(const BoundModel& m) : m_(&m) {
             if (shared == 0) break;
         }
     }
+    attr_bits_.build(std::move(attrs));
     power_.build(std::move(power));
     plain_power_.build(std::move(plain));
     same_attr_power_.build(std::move(same_attr));

@@ -81,6 +81,11 @@ class LastCardBound {
 
     // The largest skill value of the cards at positions `begin`..`end`.
     u32 skill_max(usize begin, usize end) const;
+    // The attributes of the cards at positions `begin`..`end` (bit
+    // attr & 7).
+    u8 attrs_within(usize begin, usize end) const {
+        return begin < end ? static_cast<u8>(attr_bits_.max(begin, end)) : 0;
+    }
 
     // `sums` with one card of positions `begin`..`end` added by its parts'
     // largest values there (its bonus aside), and the placed cards' power
@@ -307,6 +312,7 @@ class LastCardBound {
     std::vector<UnitShare> unit_share_;
 
     Table<u32> power_, plain_power_, same_attr_power_, skill_, bonus_;
+    Table<u64> attr_bits_;  // per card, its attribute's bit
     // Per unit, the power column of the cards of that unit, 0 elsewhere.
     std::array<Table<u32>, 6> unit_power_;
     // The same in a deck of several attributes: each card's largest variant

@@ -34,10 +34,8 @@ PartialSums DfsNode::range_stand_in(usize l, usize r, std::optional<u64> placed_
         run.max_skill = std::max(run.max_skill, top);
         run.add_skill(top);
     }
-    u8 attrs = 0;
-    for (usize i = l; i < r; ++i)
-        attrs = static_cast<u8>(attrs | (1u << (pool_.attr(static_cast<u16>(i)) & 7u)));
-    first_range_ = FirstRange{l, r, placed_unit ? *placed_unit : u64{sums_.power_sum}, attrs};
+    first_range_ = FirstRange{l, r, placed_unit ? *placed_unit : u64{sums_.power_sum},
+                              state_.last_card->attrs_within(l, r)};
     return run;
 }
 
