@@ -185,7 +185,8 @@ class BonusTotalBound {
     void build_pair_sum(usize at) const;
     // What the key of a pair's deck reads of its question, taken once per
     // question, which reads the keys of several pairs: `key_of` of two
-    // free cards, less what depends on the pair (`pair_key`).
+    // free cards, less what depends on the pair (`pair_key`) and the bonus,
+    // which depends on the sum (set per sum).
     struct PairKeyBase {
         const PartialSums* sums = nullptr;
         u64 plain = 0;    // the placed cards' plain power
@@ -204,11 +205,17 @@ class BonusTotalBound {
         double placed_best = 0.0;  // the weight of the placed cards' best value
         usize row = 0;             // the free cards' first position
     };
-    PairKeyBase pair_key_base(const PartialSums& sums, usize row, i64 hi, u64 bonus_extra,
+    PairKeyBase pair_key_base(const PartialSums& sums, usize row,
                               std::optional<u64> placed_unit) const;
     // `key_of(e, sums, row, 2, hi, bonus_extra, placed_unit)` of `base`'s
-    // question.
-    u64 pair_key(const Entry& e, const PairKeyBase& base) const;
+    // question: the walks ask millions, each in the steps of the search's
+    // key formula (`with_key_shape`), picked once (`pair_key_`).
+    u64 pair_key(const Entry& e, const PairKeyBase& base) const {
+        return (this->*pair_key_)(e, base);
+    }
+    template <class Formula>
+    u64 pair_key_in(const Entry& e, const PairKeyBase& base) const;
+    u64 (BonusTotalBound::*pair_key_)(const Entry& e, const PairKeyBase& base) const = nullptr;
     // With two free cards from `row` on whose totals add `lo`..=`hi`, of
     // none of `placed_characters`: a key above `cut_at` where some pair's own
     // key is above it, else a key at most `cut_at` that bounds every such

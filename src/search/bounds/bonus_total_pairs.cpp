@@ -39,6 +39,7 @@
 
 #include "common/check.h"
 #include "search/bounds/bonus_total_bound.h"
+#include "search/bounds/picked_key.h"
 
 namespace vdz {
 namespace {
@@ -72,6 +73,25 @@ constexpr u64 SKILL_POWER = 250;
 // the bound; this one makes the walks ask the fewest keys on the requests
 // measured.
 constexpr u64 FIRST_POWER = 500;
+
+// A pair's key formula: the search's picked one, in the pair key's own
+// steps, or the general one (`bound_key`).
+struct GeneralFormula {
+    static u64 key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
+                   double coupled) {
+        return bound_key(m, power, skills, lead, bonus, coupled);
+    }
+};
+template <bool BonusTarget, bool RoomTerm, LiveFormula F>
+struct PickedFormula {
+    static u64 key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
+                   double coupled) {
+        VDZ_ASSERT(m.key_formula == (picked_key<BonusTarget, RoomTerm, F>));
+        if (below_score_up_floor(m, skills, lead)) return 0;
+        return picked_key<BonusTarget, RoomTerm, F>(m, power, skills, lead, bonus, coupled,
+                                                    nullptr);
+    }
+};
 
 }  // namespace
 
@@ -122,6 +142,12 @@ void BonusTotalBound::prepare_pairs(std::vector<Entry> ones) {
     }
     for (PairSum& sum : pair_sums_)
         sum.wait = std::max(PAIR_BUILD_ASKS, sum.wait / PAIR_BUILD_DIV);
+    pair_key_ = with_key_shape(
+        key_shape(*m_),
+        [&]<bool BonusTarget, bool RoomTerm, LiveFormula F>() {
+            return &BonusTotalBound::pair_key_in<PickedFormula<BonusTarget, RoomTerm, F>>;
+        },
+        [&] { return &BonusTotalBound::pair_key_in<GeneralFormula>; });
     pair_nodes_.assign(1, PairNode{});  // index 0 marks a leaf's children
     pair_shadows_.assign(1, Entry{});
     pair_joins_from_.assign(1, PairJoinFrom{});
@@ -331,7 +357,6 @@ void BonusTotalBound::build_pair_sum(usize at) const {
 }
 
 BonusTotalBound::PairKeyBase BonusTotalBound::pair_key_base(const PartialSums& sums, usize row,
-                                                            i64 hi, u64 bonus_extra,
                                                             std::optional<u64> placed_unit) const {
     PairKeyBase b;
     b.sums = &sums;
@@ -346,8 +371,6 @@ BonusTotalBound::PairKeyBase BonusTotalBound::pair_key_base(const PartialSums& s
     b.mixed = sums.mixed_attrs;
     for (u8 u = 0; u < 6; ++u)
         if ((sums.common_units >> u) & 1u) b.units[b.unit_count++] = u;
-    b.bonus = u64{sums.bonus_sum} + ceil_percent(static_cast<u32>(std::max<i64>(hi, 0))) + 2 +
-              bonus_extra;
     b.coupled = m_->coupling.on;
     // The parts `pair_key` reads: plain power alone where no completion
     // shares a unit or an attribute, else the power columns, capped by the
@@ -363,7 +386,8 @@ BonusTotalBound::PairKeyBase BonusTotalBound::pair_key_base(const PartialSums& s
     return b;
 }
 
-u64 BonusTotalBound::pair_key(const Entry& e, const PairKeyBase& base) const {
+template <class Formula>
+u64 BonusTotalBound::pair_key_in(const Entry& e, const PairKeyBase& base) const {
     // As `key_of` with two free cards, in the same steps, so the same key.
     const PartialSums& sums = *base.sums;
     const u64 plain = base.plain + e.plain;
@@ -402,8 +426,12 @@ u64 BonusTotalBound::pair_key(const Entry& e, const PairKeyBase& base) const {
                 : std::max(free_cards + base.placed_best, sums.coupled + e.coupled_lead);
         coupled = std::min(free_cards, together - (c.b * skills[0] + c.l * lead) / c.t);
     }
-    return free_slots_key(*m_, sums, power, skills, lead, base.bonus, coupled,
-                          std::array<u32, 2>{v0, v1}, 2, base.row);
+    // Keys that read the slots take the search's formula through them.
+    if (usize{sums.placed} + 2 == 5 && m_->slot_places) {
+        return free_slots_key(*m_, sums, power, skills, lead, base.bonus, coupled,
+                              std::array<u32, 2>{v0, v1}, 2, base.row);
+    }
+    return Formula::key(*m_, power, skills, lead, base.bonus, coupled);
 }
 
 std::optional<u64> BonusTotalBound::pair_bound(const PartialSums& sums, usize row, i64 lo, i64 hi,
@@ -423,11 +451,13 @@ std::optional<u64> BonusTotalBound::pair_bound(const PartialSums& sums, usize ro
     if (!ready) return std::nullopt;
     u64 bound = 0;
     const usize pool_rows = m_->pool->count() + 1;
+    PairKeyBase base = pair_key_base(sums, row, placed_unit);
     for (auto at = first; at != pair_sums_.end() && at->total <= hi; ++at) {
         // A sum whose pairs are all of one character keeps no tree.
         if (at->root == 0) continue;
         // A pair of this sum adds no more bonus than the sum itself.
-        const PairKeyBase base = pair_key_base(sums, row, at->total, bonus_extra, placed_unit);
+        base.bonus = u64{sums.bonus_sum} +
+                     ceil_percent(static_cast<u32>(std::max<i64>(at->total, 0))) + 2 + bonus_extra;
         // The key of node `id`'s pairs that the question leaves in; none
         // where it leaves none.
         const auto key_at = [&](u32 id) -> std::optional<u64> {

@@ -13,6 +13,7 @@
 #include "common/check.h"
 #include "common/numeric.h"
 #include "search/bounds/event_points_bound.h"
+#include "search/bounds/picked_key.h"
 
 namespace vdz {
 namespace {
@@ -66,6 +67,8 @@ i64 runs_places_term(const SuffixTables& t, const SlotSkills& v, usize d) {
     }
     return top;
 }
+
+}  // namespace
 
 // Under a specific order outside the final chapter, the skill part of the
 // multiplier (in the units of `paired` below) of the decks whose slots hold
@@ -121,16 +124,6 @@ i64 runs_places_term(const SuffixTables& t, const SlotSkills& v, usize d) {
     return top;
 }
 
-// Whether the slot coupling bounds the decks of `slots`: the search's
-// bounds read the slots' places, and `slots` says where its free cards come
-// from.
-inline bool slot_coupled(const BoundModel& m, const SlotSkills* slots) {
-    return m.slot_places && m.slot_coupling.on && slots != nullptr &&
-           (slots->row != SIZE_MAX || slots->free_best != nullptr);
-}
-
-// That bound of P x M: each free slot's card from `slots->free_best`'s row
-// where given, else from `slots->row` on.
 double slot_coupled_bound(const BoundModel& m, const SuffixTables& t, const SlotSkills& slots) {
     std::array<const std::array<double, 5>*, 5> best{};
     if (slots.free_best != nullptr) {
@@ -142,6 +135,8 @@ double slot_coupled_bound(const BoundModel& m, const SuffixTables& t, const Slot
     return slot_coupled_product_bound(m.slot_coupling, t, m.power_extra, sums.power_sum,
                                       sums.slot_skills, std::min<usize>(sums.placed, 5), best);
 }
+
+namespace {
 
 // The live score of a deck of power `p` with skill values bounded by
 // `skills`. The coefficients are the evaluator's weights
@@ -249,19 +244,6 @@ u64 pack(u64 high, u64 low) {
 
 }  // namespace
 
-u64 doubled_bonus_bound(const BoundModel& m, u64 bonus) {
-    // A deck's doubled bonus h is at most 2 x `bonus` and is one of the
-    // values some deck of the pool reaches; so h is at most the largest such
-    // value not above 2 x `bonus`, which is what the table holds. The key's
-    // live-score half is still bounded on its own, so the packed key stays
-    // at least the deck's: where the high halves are equal, the low halves
-    // compare as before.
-    const u64 doubled = std::min<u64>(2 * bonus, UINT32_MAX);
-    const std::vector<u32>& reachable = m.reachable_doubled_bonus;
-    if (reachable.empty()) return doubled;
-    return doubled < reachable.size() ? reachable[doubled] : reachable.back();
-}
-
 void set_reachable_doubled_bonus(BoundModel& m, bool known, std::span<const u32> keys) {
     m.reachable_doubled_bonus.clear();
     if (!known || keys.empty()) return;
@@ -300,141 +282,12 @@ u64 general_bound_key(const BoundModel& m, u64 power, const SkillValues& skills,
     return pack(event_points_bound(t, score, bonus), static_cast<u64>(score));
 }
 
-namespace {
-
-// The live formulas of the general one's switch, each a search's for good.
-enum class LiveFormula : u8 {
-    TEAMMATES_ANY_ORDER,  // multi or cheerful, teammates' score up, no specific order
-    TEAMMATES_AT_PLACES,  // the same under a specific order naming the places
-    ROOM_LEADER,          // multi or cheerful otherwise
-    SOLO_AVERAGE,         // solo-formula lives at the mean order
-    SOLO_PAIRED,          // solo-formula lives pairing values with weights
-    SOLO_TOP,             // solo-formula lives otherwise
-};
-
-// `ceil_div` of a divisor above 0, unsigned where the dividend is not
-// negative: the same quotient in fewer steps.
-[[gnu::always_inline]] inline i64 ceil_div_fast(i64 num, i64 den) {
-    if (num < 0) return num / den;
-    return static_cast<i64>((static_cast<u64>(num) + static_cast<u64>(den - 1)) /
-                            static_cast<u64>(den));
-}
-
-// The multiplier of `live_score_bound`'s switch under formula F, step for
-// step.
-template <LiveFormula F>
-[[gnu::always_inline]] inline i64 picked_multiplier(const BoundModel& m, const SuffixTables& t,
-                                                    const SkillValues& skills, u32 lead_value,
-                                                    const SlotSkills* slots) {
-    const i64 lead = lead_value;
-    const auto sum = [&] { return i64{skills[0]} + skills[1] + skills[2] + skills[3] + skills[4]; };
-    if constexpr (F == LiveFormula::TEAMMATES_ANY_ORDER) {
-        const i64 leader5 = 4 * lead + sum();
-        const i64 skill = teammates_skill_e6(t, leader5) + t.skill_last_e6 * leader5;
-        return t.base_score_e6 + ceil_div_fast(skill, 500);
-    } else if constexpr (F == LiveFormula::TEAMMATES_AT_PLACES) {
-        const i64 leader5 = 4 * lead + sum();
-        const i64 skill = (t.room_leader_places_e6 + t.skill_last_e6) * leader5 +
-                          t.teammate_places_e6 * t.teammate_score_up_x5;
-        return t.base_score_e6 + ceil_div_fast(skill, 500);
-    } else if constexpr (F == LiveFormula::ROOM_LEADER) {
-        return t.base_score_e6 +
-               t.skill_sum_e6 * std::max(t.teammate_score_up_x5, 4 * lead + sum());
-    } else if constexpr (F == LiveFormula::SOLO_AVERAGE) {
-        return ceil_div_fast(t.skill_first5_e6 * sum(), 500) + t.base_score_e6 +
-               ceil_div_fast(t.skill_last_e6 * lead, 100);
-    } else if constexpr (F == LiveFormula::SOLO_PAIRED) {
-        i64 paired = t.skill_last_e6 * lead;
-        for (usize i = 0; i < 5; ++i)
-            paired += t.paired_skill_e6[i] * skills[i];
-        if (slots != nullptr && m.slot_places)
-            paired = std::min(paired, slot_places_term(t, *slots, m.first_slot_leads, lead_value));
-        return t.base_score_e6 + ceil_div_fast(paired, 100);
-    } else {
-        const i64 best = skills[0];
-        return t.base_score_e6 +
-               ceil_div_fast(t.skill_first5_e6 * best + t.skill_last_e6 * lead, 100);
-    }
-}
-
-// `general_bound_key` for a search whose target ranks by the live score
-// (or by the bonus, then the live score), whose live type scores in range
-// under formula F, with a room term or none: the same steps without the
-// switches the search fixed.
-template <bool BonusTarget, bool RoomTerm, LiveFormula F>
-u64 picked_key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead_value, u64 bonus,
-               double coupled, const SlotSkills* slots) {
-    const SuffixTables& t = *m.suffix;
-    VDZ_ASSERT(lead_value <= skills[0]);
-    const u64 p = std::min<u64>(power + m.power_extra, m.power_limit);
-    const i64 pw = static_cast<i64>(p);  // below 2^32
-    const i64 multiplier = picked_multiplier<F>(m, t, skills, lead_value, slots);
-    i64 score = INT32_MAX, product, raw;
-    if (!__builtin_mul_overflow(pw, multiplier, &product)) {
-        if (m.coupling.on && coupled < INFINITY) {
-            // The rounded-up bound is at least the square: where that is not
-            // below the product, neither is the bound, which then leaves
-            // the product as it is.
-            const double square = coupled_square(m.coupling, m.coupled_power_extra, p, skills[0],
-                                                 lead_value, coupled);
-            if (square < static_cast<double>(product)) {
-                const double c = coupled_rounded_up(square);
-                if (c < static_cast<double>(product)) product = static_cast<i64>(c);
-            }
-        }
-        if (slot_coupled(m, slots)) {
-            const double c = slot_coupled_bound(m, t, *slots);
-            if (c < static_cast<double>(product)) product = static_cast<i64>(c);
-        }
-        // Lives of no room term (all but multi and cheerful ones) add 0.
-        i64 room_term = 0;
-        if constexpr (RoomTerm)
-            room_term =
-                (m.room_power_factor * pw + m.room_teammates) * static_cast<i64>(t.multi_term_e6);
-        if (!__builtin_mul_overflow(product, i64{4}, &product) &&
-            !__builtin_add_overflow(room_term, product, &raw)) {
-            score = std::clamp<i64>(ceil_div_fast(raw, 1'000'000), 0, INT32_MAX);
-        }
-    }
-    u64 key;
-    if constexpr (BonusTarget) {
-        key = pack(doubled_bonus_bound(m, bonus), static_cast<u64>(score));
-    } else {
-        key = m.has_event ? pack(event_points_bound(t, score, bonus), static_cast<u64>(score))
-                          : pack(static_cast<u64>(score), static_cast<u64>(score));
-    }
-    VDZ_ASSERT(key == general_bound_key(m, power, skills, lead_value, bonus, coupled, slots));
-    return key;
-}
-
-template <bool BonusTarget, bool RoomTerm>
-BoundModel::KeyFormula picked_formula(LiveFormula f) {
-    switch (f) {
-        case LiveFormula::TEAMMATES_ANY_ORDER:
-            return picked_key<BonusTarget, RoomTerm, LiveFormula::TEAMMATES_ANY_ORDER>;
-        case LiveFormula::TEAMMATES_AT_PLACES:
-            return picked_key<BonusTarget, RoomTerm, LiveFormula::TEAMMATES_AT_PLACES>;
-        case LiveFormula::ROOM_LEADER:
-            return picked_key<BonusTarget, RoomTerm, LiveFormula::ROOM_LEADER>;
-        case LiveFormula::SOLO_AVERAGE:
-            return picked_key<BonusTarget, RoomTerm, LiveFormula::SOLO_AVERAGE>;
-        case LiveFormula::SOLO_PAIRED:
-            return picked_key<BonusTarget, RoomTerm, LiveFormula::SOLO_PAIRED>;
-        case LiveFormula::SOLO_TOP:
-            break;
-    }
-    return picked_key<BonusTarget, RoomTerm, LiveFormula::SOLO_TOP>;
-}
-
-}  // namespace
-
-BoundModel::KeyFormula pick_key_formula(const BoundModel& m) {
+KeyShape key_shape(const BoundModel& m) {
     const SuffixTables& t = *m.suffix;
     // The general formula's switches in its order: the target, then the
     // live type, the teammates' score up and the order strategy.
-    if (t.target != Target::SCORE && t.target != Target::BONUS) return general_bound_key;
-    if (t.effective_live_type == LiveType::MYSEKAI || !t.live_score_in_range)
-        return general_bound_key;
+    if (t.target != Target::SCORE && t.target != Target::BONUS) return {};
+    if (t.effective_live_type == LiveType::MYSEKAI || !t.live_score_in_range) return {};
     LiveFormula f = t.paired_skill_weights ? LiveFormula::SOLO_PAIRED : LiveFormula::SOLO_TOP;
     switch (t.effective_live_type) {
         case LiveType::MULTI:
@@ -458,10 +311,16 @@ BoundModel::KeyFormula pick_key_formula(const BoundModel& m) {
         default:
             break;
     }
-    const bool room = t.multi_term_e6 != 0;
-    if (t.target == Target::BONUS)
-        return room ? picked_formula<true, true>(f) : picked_formula<true, false>(f);
-    return room ? picked_formula<false, true>(f) : picked_formula<false, false>(f);
+    return {true, t.target == Target::BONUS, t.multi_term_e6 != 0, f};
+}
+
+BoundModel::KeyFormula pick_key_formula(const BoundModel& m) {
+    return with_key_shape(
+        key_shape(m),
+        []<bool BonusTarget, bool RoomTerm, LiveFormula F>() {
+            return BoundModel::KeyFormula{picked_key<BonusTarget, RoomTerm, F>};
+        },
+        [] { return BoundModel::KeyFormula{general_bound_key}; });
 }
 
 }  // namespace vdz

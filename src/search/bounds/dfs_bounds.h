@@ -146,7 +146,18 @@ PartialSums with_ceilings(const BoundModel& m, const PartialSums& sums, const De
 
 // The high half of a bonus key, for a deck whose event bonus, extras
 // included, is at most `bonus` whole percent.
-u64 doubled_bonus_bound(const BoundModel& m, u64 bonus);
+inline u64 doubled_bonus_bound(const BoundModel& m, u64 bonus) {
+    // A deck's doubled bonus h is at most 2 x `bonus` and is one of the
+    // values some deck of the pool reaches; so h is at most the largest such
+    // value not above 2 x `bonus`, which is what the table holds. The key's
+    // live-score half is still bounded on its own, so the packed key stays
+    // at least the deck's: where the high halves are equal, the low halves
+    // compare as before.
+    const u64 doubled = std::min<u64>(2 * bonus, UINT32_MAX);
+    const std::vector<u32>& reachable = m.reachable_doubled_bonus;
+    if (reachable.empty()) return doubled;
+    return doubled < reachable.size() ? reachable[doubled] : reachable.back();
+}
 
 // Fills `m.reachable_doubled_bonus` from the doubled bonuses some deck of the
 // search's pool reaches (ascending, distinct; `known` as the table says).
@@ -212,6 +223,13 @@ SlotSkills slot_skills(const PartialSums& sums, const Values& more, usize count,
     return out;
 }
 
+// Whether no deck of skill values bounded by `skills`, its leader's by
+// `lead`, reaches the multi live score-up lower bound (see `bound_key`).
+inline bool below_score_up_floor(const BoundModel& m, const SkillValues& skills, u32 lead) {
+    return 4 * lead + skills[0] + skills[1] + skills[2] + skills[3] + skills[4] <
+           m.score_up_floor_x5;
+}
+
 // `lead` bounds the leader's skill value (at most `skills[0]`); `coupled`,
 // when finite, bounds the deck's card values of the coupling; `slots`, when
 // given, the same values slot by slot. The search's own formula, picked
@@ -221,11 +239,10 @@ SlotSkills slot_skills(const PartialSums& sums, const Values& more, usize count,
 // where that falls short of the lower bound, no deck the bound covers is
 // ever recorded, and 0 bounds them all. So every bound that keeps a deck's
 // skill values apart (a card's, a pair's) also drops the strong cards whose
-// skills cannot make the lower bound.
+// skills cannot make the lower bound (`below_score_up_floor`).
 inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
                      double coupled = INFINITY, const SlotSkills* slots = nullptr) {
-    if (4 * lead + skills[0] + skills[1] + skills[2] + skills[3] + skills[4] < m.score_up_floor_x5)
-        return 0;
+    if (below_score_up_floor(m, skills, lead)) return 0;
     return m.key_formula(m, power, skills, lead, bonus, coupled, slots);
 }
 
@@ -239,11 +256,14 @@ inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, 
 // first); the slot coupling reads the best values from `row` on. With
 // fewer free values the slots would read the missing ones as zero, so
 // there the key is not taken slot by slot.
+// Searches whose bounds read no slot's place (`BoundModel::slot_places`)
+// read no slots either: the key is the same without them.
 template <class Values>
 u64 free_slots_key(const BoundModel& m, const PartialSums& sums, u64 power,
                    const SkillValues& skills, u32 lead, u64 bonus, double coupled,
                    const Values& free, usize count, usize row) {
-    if (usize{sums.placed} + count != 5) return bound_key(m, power, skills, lead, bonus, coupled);
+    if (usize{sums.placed} + count != 5 || !m.slot_places)
+        return bound_key(m, power, skills, lead, bonus, coupled);
     const SlotSkills slots = slot_skills(sums, free, count, row);
     return bound_key(m, power, skills, lead, bonus, coupled, &slots);
 }
