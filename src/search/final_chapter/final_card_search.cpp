@@ -338,18 +338,36 @@ u32 leader_unit_cards(const GroupSearchState& gs, const CardSearchState& s, u8 m
     return s.unit_cards[unit] + ((more >> unit) & 1u);
 }
 
-// Whether a deck completing placed cards whose ceilings sum to `placed`
-// (the leader's included), `unit_cards` of them of the leader's unit, over
-// the ordered groups from position p on can reach the score-up lower bound.
-// If m of those groups give a card of the leader's unit, the leader's value
-// is at most its value at that many cards and the groups' ceilings at most
-// their sum for m; every m is tried.
-bool score_up_open(const GroupSearchState& gs, const ChosenGroupTable& t, usize p, u32 placed,
+// The most card `c` adds to the multi live score up in a deck of at most
+// `most[u]` cards of each unit u: its ceiling, and a unit-count skill at
+// most its value for that many cards, which the evaluator reads at the
+// deck's own count (`UnitCountSkill`). The ceiling alone reads the most any
+// deck of the pool gives the unit, while a deck of the card search holds
+// only the placed cards and one per open group.
+u32 score_up_in(const GroupSearchState& gs, u16 c, const UnitCounts& most) {
+    return std::min<u32>(gs.score_up_skill[c], skill_up_to(gs.skill_by_count[c], most));
+}
+
+// The same summed over the placed cards `deck[1..n]`, the leader left out.
+u32 placed_score_up(const GroupSearchState& gs, const DeckSlots& deck, usize n,
+                    const UnitCounts& most) {
+    u32 sum = 0;
+    for (usize k = 1; k <= n; ++k)
+        sum += score_up_in(gs, deck[k], most);
+    return sum;
+}
+
+// Whether a deck completing placed cards other than the leader worth at
+// most `others`, `unit_cards` of them and the leader of the leader's unit,
+// over the ordered groups from position p on can reach the score-up lower
+// bound. If m of those groups give a card of the leader's unit, the
+// leader's value is at most its value at that many cards and the groups'
+// ceilings at most their sum for m; every m is tried.
+bool score_up_open(const GroupSearchState& gs, const ChosenGroupTable& t, usize p, u32 others,
                    u32 unit_cards) {
     const SearchContext& c = *gs.context;
     if (!c.multi_live_score_up_lower_bound) return true;
     const LeaderValues& l = gs.leader;
-    const u32 others = placed - l.score_up_skill;
     for (usize m = 0; m <= t.leader_unit_groups[p]; ++m) {
         const u32 lead = std::min<u32>(l.score_up_skill,
                                        l.skill_by_count.up_to[std::min<u32>(unit_cards + m, 5)]);
@@ -377,7 +395,6 @@ ChosenGroupTable chosen_group_table(const GroupSearchState& gs, const std::array
         const CharacterGroup& g = gs.groups[order[p]];
         t.plain_power_sum[p] = t.plain_power_sum[p + 1] + g.max_plain_power;
         t.shared_power_sum[p] = t.shared_power_sum[p + 1] + gs.shapes->shared_power[order[p]];
-        t.score_up_skill_sum[p] = t.score_up_skill_sum[p + 1] + g.max_score_up_skill;
         t.open_units[p] = t.open_units[p + 1];
         for (usize u = 0; u < t.open_units[p].size(); ++u)
             t.open_units[p][u] = static_cast<u8>(t.open_units[p][u] + ((g.units >> u) & 1u));
@@ -392,11 +409,21 @@ ChosenGroupTable chosen_group_table(const GroupSearchState& gs, const std::array
             for (usize f = 0; f < 2; ++f)
                 t.open_shape_sums[p][k][f] += entries[2 * k + f];
     }
-    // Only the score-up lower bound reads the rest.
+    // Only the score-up lower bound reads the rest. Each group's ceiling
+    // is read in a deck of the leader and one card of each group.
     if (!gs.context->multi_live_score_up_lower_bound) return t;
+    UnitCounts most{};
+    for (usize u = 0; u < most.size(); ++u)
+        most[u] = static_cast<u8>(std::min<u32>(
+            ((gs.pool->unit_mask(gs.leader.card) >> u) & 1u) + t.open_units[0][u], 5));
+    std::array<u32, 4> ceiling{};
+    for (usize p = 4; p-- > 0;) {
+        ceiling[p] = group_score_up_bound(gs.groups[order[p]], most);
+        t.score_up_skill_sum[p] = t.score_up_skill_sum[p + 1] + ceiling[p];
+    }
     // A group that gives the leader's unit a card gives up at most the gap
-    // between its best ceiling and its best of that unit: the m smallest
-    // gaps of the groups from p on leave the largest sum.
+    // between its ceiling and its best of that unit: the m smallest gaps of
+    // the groups from p on leave the largest sum.
     const u8 unit = gs.leader.skill_by_count.unit;
     for (usize p = 0; p < 5; ++p) {
         std::array<u32, 4> gaps{};
@@ -404,7 +431,7 @@ ChosenGroupTable chosen_group_table(const GroupSearchState& gs, const std::array
         for (usize q = p; q < 4; ++q) {
             const CharacterGroup& g = gs.groups[order[q]];
             if (unit < CardPool::UNIT_SLOTS && ((g.units >> unit) & 1u))
-                gaps[n++] = g.max_score_up_skill - g.max_score_up_skill_by_unit[unit];
+                gaps[n++] = ceiling[q] - std::min(ceiling[q], g.max_score_up_skill_by_unit[unit]);
         }
         for (usize i = 1; i < n; ++i)
             for (usize j = i; j > 0 && gaps[j] < gaps[j - 1]; --j)
@@ -439,7 +466,6 @@ CardSearchState root_card_state(const GroupSearchState& gs, const UnitCounts& op
     s.power = l.power;
     s.plain_power = l.plain_power;
     s.common_units = pool.unit_mask(l.card);
-    s.score_up_skill = l.score_up_skill;
     UnitCounts most{};
     for (usize u = 0; u < most.size(); ++u) {
         s.unit_cards[u] = static_cast<u8>((pool.unit_mask(l.card) >> u) & 1u);
@@ -529,7 +555,6 @@ CardSearchState place_card(const GroupSearchState& gs, const CardSearchState& s,
     n.power += pool.power(card);
     n.plain_power += gs.plain_power[card];
     n.common_units &= pool.unit_mask(card);
-    n.score_up_skill += gs.score_up_skill[card];
     insert_top_five(n.skill_top, skill_up_to(gs.skill_by_count[card], most));
     for (usize u = 0; u < n.unit_cards.size(); ++u)
         n.unit_cards[u] = static_cast<u8>(n.unit_cards[u] + ((pool.unit_mask(card) >> u) & 1u));
@@ -580,6 +605,34 @@ namespace {
     return true;
 }
 
+// Whether every node of the card search on the way to the complete deck
+// `deck`, and every node of the group search that chose its groups, lets it
+// through the score-up lower bound's cut: called for decks the evaluator
+// admits.
+[[maybe_unused]] bool score_up_cuts_hold(const GroupSearchState& gs,
+                                         const std::array<usize, 4>& order,
+                                         const ChosenGroupTable& t, const DeckSlots& deck) {
+    CardSearchState s = root_card_state(gs, t.open_units[0]);
+    for (usize d = 0; d <= 4; ++d) {
+        const UnitCounts most = most_unit_cards(t, d, s);
+        if (!score_up_open(gs, t, d, placed_score_up(gs, deck, d, most),
+                           leader_unit_cards(gs, s, 0)))
+            return false;
+        if (d < 4) s = place_card(gs, s, deck[d + 1], most);
+    }
+    std::array<usize, 4> chosen = order;
+    std::sort(chosen.begin(), chosen.end());
+    for (usize d = 0; d <= 4; ++d) {
+        const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
+        const usize last = d == 4 ? gs.groups.size() : chosen[d];
+        for (usize start = first; start <= last; ++start)
+            if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, start, chosen, d,
+                                        gs.leader))
+                return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // The bound adds, per open group, its best power, skill and bonus and the
@@ -616,8 +669,8 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         VDZ_ASSERT(entry->score <= complete_deck_bound(gs, deck, s.support_x100));
         VDZ_ASSERT(first_card_bound_holds(gs, order, t, deck, entry->score));
         VDZ_ASSERT(frontier_bounds_hold(gs, order, t, deck, entry->score));
-        // A deck the lower bound admits passes its cut with its own cards.
-        VDZ_ASSERT(score_up_open(gs, t, 4, s.score_up_skill, leader_unit_cards(gs, s, 0)));
+        // A deck the lower bound admits passes its cuts.
+        VDZ_ASSERT(score_up_cuts_hold(gs, order, t, deck));
         // The group search's bound of the set of four groups holds it too.
         VDZ_ASSERT(entry->score <= group_upper_bound(*gs.tables, gs.context->limited_bonus_count,
                                                      gs.groups, gs.group_suffix, gs.groups.size(),
@@ -635,18 +688,23 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         gs.best->record(*entry);
         return;
     }
+    // The units a completion's cards can count for, once per node.
+    const UnitCounts most = most_unit_cards(t, d, s);
     // The score-up lower bound cuts whether or not the list is full.
-    if (!score_up_open(gs, t, d, s.score_up_skill, leader_unit_cards(gs, s, 0))) {
+    if (!score_up_open(gs, t, d, placed_score_up(gs, deck, d, most), leader_unit_cards(gs, s, 0))) {
         ++gs.counters->card_pruned;
         return;
     }
     const auto child_reaches = [&](u16 c) {
-        return score_up_open(gs, t, d + 1, s.score_up_skill + gs.score_up_skill[c],
-                             leader_unit_cards(gs, s, pool.unit_mask(c)));
+        UnitCounts child_most{};
+        for (usize u = 0; u < child_most.size(); ++u)
+            child_most[u] = static_cast<u8>(std::min<u32>(
+                s.unit_cards[u] + ((pool.unit_mask(c) >> u) & 1u) + t.open_units[d + 1][u], 5));
+        return score_up_open(
+            gs, t, d + 1, placed_score_up(gs, deck, d, child_most) + score_up_in(gs, c, child_most),
+            leader_unit_cards(gs, s, pool.unit_mask(c)));
     };
     const CharacterGroup& g = gs.groups[order[d]];
-    // The units a completion's cards can count for, once per node.
-    const UnitCounts most = most_unit_cards(t, d, s);
     // 9. Plain path while the list is not full: every card, in group order.
     if (!gs.best->full()) {
         for (const u16 c : g.cards) {

@@ -136,17 +136,14 @@ LeaderShapes leader_shapes(const CardPool& pool, std::span<const CharacterGroup>
 
 namespace {
 
-// The chosen groups' and the leader's part of `group_upper_bound`, the same
-// for every start a node tries.
-ChosenGroupsPart chosen_groups_part(std::span<const CharacterGroup> groups,
-                                    const std::array<usize, 4>& chosen, usize depth,
-                                    const LeaderValues& leader, const LeaderShapes& shapes) {
-    VDZ_ASSERT(depth <= 4);
+// The most cards of each unit a deck of the leader, the `depth` chosen
+// groups and 4 - depth open ones can hold: one card of each chosen group
+// per unit it has cards of, besides the leader and the open groups, which
+// may count for any.
+UnitCounts most_group_unit_cards(std::span<const CharacterGroup> groups,
+                                 const std::array<usize, 4>& chosen, usize depth,
+                                 const LeaderValues& leader) {
     const usize r = 4 - depth;
-    // 1. The chosen groups. A deck holds at most one card of each per unit
-    // it has cards of, besides the leader and the open groups, which may
-    // count for any: unit-count skills read their tables up to that count,
-    // other cards' skill values are at most their groups' largest.
     // Per unit a byte, at most 1 + 4 (no carry).
     u64 counts = 0;
     for (usize u = 0; u < 6; ++u)
@@ -156,6 +153,19 @@ ChosenGroupsPart chosen_groups_part(std::span<const CharacterGroup> groups,
     UnitCounts most{};
     for (usize u = 0; u < most.size(); ++u)
         most[u] = static_cast<u8>(std::min<u64>((counts >> (8 * u)) & 0xFFu, 5));
+    return most;
+}
+
+// The chosen groups' and the leader's part of `group_upper_bound`, the same
+// for every start a node tries.
+ChosenGroupsPart chosen_groups_part(std::span<const CharacterGroup> groups,
+                                    const std::array<usize, 4>& chosen, usize depth,
+                                    const LeaderValues& leader, const LeaderShapes& shapes) {
+    VDZ_ASSERT(depth <= 4);
+    // 1. The chosen groups: unit-count skills read their tables up to the
+    // most cards of their unit, other cards' skill values are at most their
+    // groups' largest.
+    const UnitCounts most = most_group_unit_cards(groups, chosen, depth, leader);
     ChosenGroupsPart out;
     out.most = most;
     out.leader_skill = skill_up_to(leader.skill_by_count, most);
@@ -260,10 +270,15 @@ bool group_reaches_score_up(const SearchContext& context, std::span<const Charac
                             const std::array<usize, 4>& chosen, usize depth,
                             const LeaderValues& leader) {
     VDZ_ASSERT(start < suffix.size() && depth <= 4);
-    u32 skill = leader.score_up_skill + first_sum(suffix[start].top_score_up_skill, 4 - depth);
+    if (!context.multi_live_score_up_lower_bound) return true;
+    // The leader and the chosen groups at the most cards of each unit the
+    // deck can hold, the open groups at their ceilings.
+    const UnitCounts most = most_group_unit_cards(groups, chosen, depth, leader);
+    const u32 lead = std::min(leader.score_up_skill, skill_up_to(leader.skill_by_count, most));
+    u32 skill = lead + first_sum(suffix[start].top_score_up_skill, 4 - depth);
     for (usize k = 0; k < depth; ++k)
-        skill += groups[chosen[k]].max_score_up_skill;
-    return score_up_reachable(context, skill, leader.score_up_skill);
+        skill += group_score_up_bound(groups[chosen[k]], most);
+    return score_up_reachable(context, skill, lead);
 }
 
 void search_character_groups(const GroupSearchState& gs, usize depth, usize start,

@@ -93,6 +93,11 @@ struct CharacterGroup {
     // the other cards.
     u32 max_fixed_skill = 0;
     std::vector<UnitCountSkill> unit_count_skills;
+    // The same split of the skill ceilings, each unit-count entry at most
+    // its card's ceiling: the score-up lower bound reads a group's cards at
+    // the most cards of each unit a deck can hold.
+    u32 max_fixed_score_up = 0;
+    std::vector<UnitCountSkill> score_up_unit_counts;
     u8 units = 0;        // every unit one of its cards counts for
     u64 unit_bytes = 0;  // byte u is 1 when `units` holds unit u
     u8 character = 0;
@@ -276,7 +281,6 @@ struct CardSearchState {
     double support_sum = 0.0;  // support value of the counted support entries
     u64 support_end = 0;       // first support entry not examined yet
     u32 power = 0;
-    u32 score_up_skill = 0;  // the placed cards' skill ceilings
     // Skill values of the placed cards, largest first, each at most its
     // column and, for a unit-count skill, at most its value for the most
     // cards of its unit the deck could hold when the card was placed.
