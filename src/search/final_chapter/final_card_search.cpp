@@ -13,6 +13,7 @@
 #include "search/final_chapter/final_deck_score.h"
 #include "search/final_chapter/final_group_search.h"
 #include "search/final_chapter/final_groups.h"
+#include "search/final_chapter/final_score_up.h"
 #include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 
@@ -27,14 +28,15 @@ namespace {
 // cards each share one with the leader and count at most their columns.
 // Where the leader's shapes are known, the placed cards' powers per shape
 // `shapes` and the open groups' tables bound it by the deck's one shape.
-u32 power_bound(const GroupSearchState& gs, const ChosenGroupTable& t, usize d, u32 power,
-                u32 plain, u8 attr_mask, u8 common_units, const ShapeSums& shapes) {
-    const u32 plain_total = plain + t.plain_power_sum[d];
+// `open`: the open groups' sums.
+u32 power_bound(const GroupSearchState& gs, const OpenGroupSums& open, u32 power, u32 plain,
+                u8 attr_mask, u8 common_units, const ShapeSums& shapes) {
+    const u32 plain_total = plain + open.plain;
     if (bit_count(attr_mask) >= 2 && common_units == 0) return plain_total;
-    const u32 columns = std::max(plain_total, power + t.shared_power_sum[d]);
+    const u32 columns = std::max(plain_total, power + open.shared);
     const LeaderShapeSet& set = gs.shapes->shapes;
     if (!set.known) return columns;
-    return std::min(columns, shaped_power_bound(set, shapes, t.open_shape_sums[d], common_units,
+    return std::min(columns, shaped_power_bound(set, shapes, open.shapes, common_units,
                                                 bit_count(attr_mask) == 1));
 }
 
@@ -240,7 +242,7 @@ u64 relaxed_child_bound(const GroupSearchState& gs, const ChosenGroupTable& t, u
     const u8 common = static_cast<u8>(s.common_units & pool.unit_mask(c));
     ShapeSums shapes = s.shape_sums;
     add_shape_powers(pool, gs.shapes->shapes, c, common, bit_count(mask) == 1, shapes);
-    const u32 power = power_bound(gs, t, d + 1, s.power + pool.power(c),
+    const u32 power = power_bound(gs, table_open_sums(t, d + 1), s.power + pool.power(c),
                                   s.plain_power + gs.plain_power[c], mask, common, shapes);
     return bound_of(gs, power, merged_top_five(skills, open), s.leader_skill,
                     placed_bonus + t.base_x10_sum[d + 1], placed_bonus, limited,
@@ -338,45 +340,6 @@ u32 leader_unit_cards(const GroupSearchState& gs, const CardSearchState& s, u8 m
     return s.unit_cards[unit] + ((more >> unit) & 1u);
 }
 
-// The most card `c` adds to the multi live score up in a deck of at most
-// `most[u]` cards of each unit u: its ceiling, and a unit-count skill at
-// most its value for that many cards, which the evaluator reads at the
-// deck's own count (`UnitCountSkill`). The ceiling alone reads the most any
-// deck of the pool gives the unit, while a deck of the card search holds
-// only the placed cards and one per open group.
-u32 score_up_in(const GroupSearchState& gs, u16 c, const UnitCounts& most) {
-    return std::min<u32>(gs.score_up_skill[c], skill_up_to(gs.skill_by_count[c], most));
-}
-
-// The same summed over the placed cards `deck[1..n]`, the leader left out.
-u32 placed_score_up(const GroupSearchState& gs, const DeckSlots& deck, usize n,
-                    const UnitCounts& most) {
-    u32 sum = 0;
-    for (usize k = 1; k <= n; ++k)
-        sum += score_up_in(gs, deck[k], most);
-    return sum;
-}
-
-// Whether a deck completing placed cards other than the leader worth at
-// most `others`, `unit_cards` of them and the leader of the leader's unit,
-// over the ordered groups from position p on can reach the score-up lower
-// bound. If m of those groups give a card of the leader's unit, the
-// leader's value is at most its value at that many cards and the groups'
-// ceilings at most their sum for m; every m is tried.
-bool score_up_open(const GroupSearchState& gs, const ChosenGroupTable& t, usize p, u32 others,
-                   u32 unit_cards) {
-    const SearchContext& c = *gs.context;
-    if (!c.multi_live_score_up_lower_bound) return true;
-    const LeaderValues& l = gs.leader;
-    for (usize m = 0; m <= t.leader_unit_groups[p]; ++m) {
-        const u32 lead = std::min<u32>(l.score_up_skill,
-                                       l.skill_by_count.up_to[std::min<u32>(unit_cards + m, 5)]);
-        if (score_up_reachable(c, others + lead + t.score_up_with_leader_unit[p][m], lead))
-            return true;
-    }
-    return false;
-}
-
 // A child of a node kept for ordered expansion; its state is rebuilt when
 // it is expanded, which keeps the node's list small.
 struct CardCandidate {
@@ -409,38 +372,7 @@ ChosenGroupTable chosen_group_table(const GroupSearchState& gs, const std::array
             for (usize f = 0; f < 2; ++f)
                 t.open_shape_sums[p][k][f] += entries[2 * k + f];
     }
-    // Only the score-up lower bound reads the rest. Each group's ceiling
-    // is read in a deck of the leader and one card of each group.
-    if (!gs.context->multi_live_score_up_lower_bound) return t;
-    UnitCounts most{};
-    for (usize u = 0; u < most.size(); ++u)
-        most[u] = static_cast<u8>(std::min<u32>(
-            ((gs.pool->unit_mask(gs.leader.card) >> u) & 1u) + t.open_units[0][u], 5));
-    std::array<u32, 4> ceiling{};
-    for (usize p = 4; p-- > 0;) {
-        ceiling[p] = group_score_up_bound(gs.groups[order[p]], most);
-        t.score_up_skill_sum[p] = t.score_up_skill_sum[p + 1] + ceiling[p];
-    }
-    // A group that gives the leader's unit a card gives up at most the gap
-    // between its ceiling and its best of that unit: the m smallest gaps of
-    // the groups from p on leave the largest sum.
-    const u8 unit = gs.leader.skill_by_count.unit;
-    for (usize p = 0; p < 5; ++p) {
-        std::array<u32, 4> gaps{};
-        usize n = 0;
-        for (usize q = p; q < 4; ++q) {
-            const CharacterGroup& g = gs.groups[order[q]];
-            if (unit < CardPool::UNIT_SLOTS && ((g.units >> unit) & 1u))
-                gaps[n++] = ceiling[q] - std::min(ceiling[q], g.max_score_up_skill_by_unit[unit]);
-        }
-        for (usize i = 1; i < n; ++i)
-            for (usize j = i; j > 0 && gaps[j] < gaps[j - 1]; --j)
-                std::swap(gaps[j], gaps[j - 1]);
-        t.leader_unit_groups[p] = static_cast<u8>(n);
-        t.score_up_with_leader_unit[p][0] = t.score_up_skill_sum[p];
-        for (usize m = 1; m <= n; ++m)
-            t.score_up_with_leader_unit[p][m] = t.score_up_with_leader_unit[p][m - 1] - gaps[m - 1];
-    }
+    set_score_up_table(gs, order, t);
     return t;
 }
 
@@ -556,6 +488,7 @@ CardSearchState place_card(const GroupSearchState& gs, const CardSearchState& s,
     n.plain_power += gs.plain_power[card];
     n.common_units &= pool.unit_mask(card);
     insert_top_five(n.skill_top, skill_up_to(gs.skill_by_count[card], most));
+    n.score_up_others += score_up_in(gs, card, most);
     for (usize u = 0; u < n.unit_cards.size(); ++u)
         n.unit_cards[u] = static_cast<u8>(n.unit_cards[u] + ((pool.unit_mask(card) >> u) & 1u));
     n.bonus_x10 += base_x10(pool, card);
@@ -636,18 +569,22 @@ namespace {
 }  // namespace
 
 // The bound adds, per open group, its best power, skill and bonus and the
-// best limited percentages; the support part is the current support value
+// best limited percentages, over the cards that can still reach the
+// score-up lower bound; the support part is the current support value
 // (later cards can only take entries away) plus the best attribute bonus the
-// remaining slots can reach.
+// remaining slots can reach. 0 when no deck of the node reaches the lower
+// bound.
 u64 card_upper_bound(const GroupSearchState& gs, const std::array<usize, 4>& order,
                      const ChosenGroupTable& t, usize d, const CardSearchState& s) {
-    const TopFive open = open_group_skills(gs, order, d, most_unit_cards(t, d, s));
+    const UnitCounts most = most_unit_cards(t, d, s);
+    const TopFive open = open_group_skills(gs, order, d, most);
+    const OpenGroupSums o = open_group_sums(gs, order, t, d, s.score_up_others);
+    if (!o.reachable) return 0;
     return bound_of(
-        gs,
-        power_bound(gs, t, d, s.power, s.plain_power, s.attr_mask, s.common_units, s.shape_sums),
-        merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + t.base_x10_sum[d],
-        s.bonus_x10, s.limited_x10_top, t.limited_x10_top[d], t.bonus_and_limited_x10_sum[d],
-        s.support_x100, s.attr_mask, 4 - d);
+        gs, power_bound(gs, o, s.power, s.plain_power, s.attr_mask, s.common_units, s.shape_sums),
+        merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + o.base_x10, s.bonus_x10,
+        s.limited_x10_top, o.limited_x10, o.bonus_and_limited_x10, s.support_x100, s.attr_mask,
+        4 - d);
 }
 
 void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& order,
@@ -675,6 +612,7 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         VDZ_ASSERT(entry->score <= group_upper_bound(*gs.tables, gs.context->limited_bonus_count,
                                                      gs.groups, gs.group_suffix, gs.groups.size(),
                                                      order, 4, gs.leader, *gs.shapes));
+        VDZ_ASSERT(entry->score <= score_up_group_bound(gs, order));
         // So does the tied bound at each prefix of the path, and at each
         // node of the group search that chose these groups.
         if (t.tied.valid)

@@ -17,6 +17,7 @@
 #include "search/evaluation/deck_evaluator.h"
 #include "search/final_chapter/final_card_search.h"
 #include "search/final_chapter/final_groups.h"
+#include "search/final_chapter/final_score_up.h"
 #include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 
@@ -125,6 +126,24 @@ LeaderShapes leader_shapes(const CardPool& pool, std::span<const CharacterGroup>
             }
     }
     if (!card_shapes) return out;
+    // Each score-up level's largest shared power and power per shape.
+    out.level_powers.assign(groups.size(), {});
+    for (usize i = 0; i < groups.size(); ++i) {
+        const CharacterGroup& g = groups[i];
+        LeaderShapes::LevelPowers most;
+        usize k = 0;
+        for (const ScoreUpLevel& level : g.score_up_levels) {
+            for (; k < level.count; ++k) {
+                const u16 c = g.by_score_up[k];
+                if (pool.attr(c) == attr || (pool.unit_mask(c) & units) != 0)
+                    most.shared = std::max(most.shared, pool.power(c));
+                for (usize j = 0; j < 2 * set.count; ++j)
+                    most.shaped[j] = std::max(most.shaped[j],
+                                              shape_power(pool, c, set.units[j / 2], j % 2 == 1));
+            }
+            out.level_powers[i].push_back(most);
+        }
+    }
     out.card_shapes.assign(pool.count(), ShapeSums{});
     for (const CharacterGroup& g : groups)
         for (const u16 card : g.cards)
@@ -256,6 +275,13 @@ bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usiz
                        frontier_combos_beat(*combos, gs, chosen[3], key - 1, false));
 }
 
+u64 score_up_group_bound(const GroupSearchState& gs, const std::array<usize, 4>& chosen) {
+    ChosenGroupsPart part = chosen_groups_part(gs.groups, chosen, 4, gs.leader, *gs.shapes);
+    if (!score_up_part(gs, chosen, part)) return 0;
+    return group_upper_bound_from(*gs.tables, gs.context->limited_bonus_count, gs.group_suffix,
+                                  gs.groups.size(), 4, gs.leader, *gs.shapes, part);
+}
+
 u64 group_upper_bound(const SuffixTables& tables, u64 limited_bonus_cap,
                       std::span<const CharacterGroup> groups,
                       std::span<const GroupSuffixEntry> suffix, usize start,
@@ -308,6 +334,16 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
                                                4, gs.leader, *gs.shapes, part);
         if (cannot_beat(*gs.best, key) ||
             cannot_beat(*gs.best, step_group_key(gs, chosen, 4, gs.groups.size()))) {
+            ++gs.counters->group_pruned;
+            return;
+        }
+        // The same bound over the cards that can reach the score-up lower
+        // bound; the card search's bounds read the groups' own part.
+        ChosenGroupsPart reaching = part;
+        if (!score_up_part(gs, chosen, reaching) ||
+            cannot_beat(*gs.best,
+                        group_upper_bound_from(*gs.tables, cap, gs.group_suffix, gs.groups.size(),
+                                               4, gs.leader, *gs.shapes, reaching))) {
             ++gs.counters->group_pruned;
             return;
         }

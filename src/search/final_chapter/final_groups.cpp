@@ -218,6 +218,30 @@ void set_group_frontier(const CardPool& pool, CharacterGroup& g) {
     }
 }
 
+// The group's cards by score-up ceiling and its levels (`CharacterGroup`).
+void set_score_up_levels(const CardPool& pool, std::span<const u8> score_up_skill,
+                         CharacterGroup& g) {
+    const auto ceiling = [&](u16 c) -> u32 {
+        return c < score_up_skill.size() ? score_up_skill[c] : pool.skill_value(c);
+    };
+    g.by_score_up = g.cards;
+    std::stable_sort(g.by_score_up.begin(), g.by_score_up.end(),
+                     [&](u16 a, u16 b) { return ceiling(a) > ceiling(b); });
+    ScoreUpLevel level;
+    for (usize k = 0; k < g.by_score_up.size(); ++k) {
+        const u16 c = g.by_score_up[k];
+        level.least = ceiling(c);
+        level.count = static_cast<u32>(k + 1);
+        level.plain_power = std::max(level.plain_power, pattern_power(pool, c, 0, 0));
+        level.base_x10 = std::max<u32>(level.base_x10, base_x10(pool, c));
+        level.limited_x10 = std::max<u32>(level.limited_x10, pool.limited_x10(c));
+        level.bonus_and_limited_x10 =
+            std::max<u32>(level.bonus_and_limited_x10, pool.event_bonus(c).total_x10());
+        if (k + 1 == g.by_score_up.size() || ceiling(g.by_score_up[k + 1]) != level.least)
+            g.score_up_levels.push_back(level);
+    }
+}
+
 }  // namespace
 
 std::vector<CharacterGroup> build_character_groups(const CardPool& pool,
@@ -285,6 +309,7 @@ std::vector<CharacterGroup> build_character_groups(const CardPool& pool,
                 std::max<u32>(g.max_bonus_and_limited_x10, pool.event_bonus(i).total_x10());
         }
         set_group_frontier(pool, g);
+        if (context.multi_live_score_up_lower_bound) set_score_up_levels(pool, score_up_skill, g);
         for (usize u = 0; u < 6; ++u)
             g.unit_bytes |= u64{(g.units >> u) & 1u} << (8 * u);
         g.shape_powers = group_shape_powers(pool, g.cards);
