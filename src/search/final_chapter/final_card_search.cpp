@@ -28,15 +28,16 @@ namespace {
 // cards each share one with the leader and count at most their columns.
 // Where the leader's shapes are known, the placed cards' powers per shape
 // `shapes` and the open groups' tables bound it by the deck's one shape.
-// `open`: the open groups' sums.
-u32 power_bound(const GroupSearchState& gs, const OpenGroupSums& open, u32 power, u32 plain,
-                u8 attr_mask, u8 common_units, const ShapeSums& shapes) {
-    const u32 plain_total = plain + open.plain;
+// `open_*`: the open groups' sums.
+u32 power_bound(const GroupSearchState& gs, u32 open_plain, u32 open_shared,
+                const ShapeSums& open_shapes, u32 power, u32 plain, u8 attr_mask, u8 common_units,
+                const ShapeSums& shapes) {
+    const u32 plain_total = plain + open_plain;
     if (bit_count(attr_mask) >= 2 && common_units == 0) return plain_total;
-    const u32 columns = std::max(plain_total, power + open.shared);
+    const u32 columns = std::max(plain_total, power + open_shared);
     const LeaderShapeSet& set = gs.shapes->shapes;
     if (!set.known) return columns;
-    return std::min(columns, shaped_power_bound(set, shapes, open.shapes, common_units,
+    return std::min(columns, shaped_power_bound(set, shapes, open_shapes, common_units,
                                                 bit_count(attr_mask) == 1));
 }
 
@@ -242,7 +243,8 @@ u64 relaxed_child_bound(const GroupSearchState& gs, const ChosenGroupTable& t, u
     const u8 common = static_cast<u8>(s.common_units & pool.unit_mask(c));
     ShapeSums shapes = s.shape_sums;
     add_shape_powers(pool, gs.shapes->shapes, c, common, bit_count(mask) == 1, shapes);
-    const u32 power = power_bound(gs, table_open_sums(t, d + 1), s.power + pool.power(c),
+    const u32 power = power_bound(gs, t.plain_power_sum[d + 1], t.shared_power_sum[d + 1],
+                                  t.open_shape_sums[d + 1], s.power + pool.power(c),
                                   s.plain_power + gs.plain_power[c], mask, common, shapes);
     return bound_of(gs, power, merged_top_five(skills, open), s.leader_skill,
                     placed_bonus + t.base_x10_sum[d + 1], placed_bonus, limited,
@@ -330,14 +332,6 @@ FrontierTest frontier_test(const GroupSearchState& gs, const std::array<usize, 4
         s = place_card(gs, s, deck[d + 1], most);
     }
     return true;
-}
-
-// The deck's cards of the leader's unit among those of `s` and a card of
-// units `more`.
-u32 leader_unit_cards(const GroupSearchState& gs, const CardSearchState& s, u8 more) {
-    const u8 unit = gs.leader.skill_by_count.unit;
-    if (unit >= s.unit_cards.size()) return 0;
-    return s.unit_cards[unit] + ((more >> unit) & 1u);
 }
 
 // A child of a node kept for ordered expansion; its state is rebuilt when
@@ -538,34 +532,6 @@ namespace {
     return true;
 }
 
-// Whether every node of the card search on the way to the complete deck
-// `deck`, and every node of the group search that chose its groups, lets it
-// through the score-up lower bound's cut: called for decks the evaluator
-// admits.
-[[maybe_unused]] bool score_up_cuts_hold(const GroupSearchState& gs,
-                                         const std::array<usize, 4>& order,
-                                         const ChosenGroupTable& t, const DeckSlots& deck) {
-    CardSearchState s = root_card_state(gs, t.open_units[0]);
-    for (usize d = 0; d <= 4; ++d) {
-        const UnitCounts most = most_unit_cards(t, d, s);
-        if (!score_up_open(gs, t, d, placed_score_up(gs, deck, d, most),
-                           leader_unit_cards(gs, s, 0)))
-            return false;
-        if (d < 4) s = place_card(gs, s, deck[d + 1], most);
-    }
-    std::array<usize, 4> chosen = order;
-    std::sort(chosen.begin(), chosen.end());
-    for (usize d = 0; d <= 4; ++d) {
-        const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
-        const usize last = d == 4 ? gs.groups.size() : chosen[d];
-        for (usize start = first; start <= last; ++start)
-            if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, start, chosen, d,
-                                        gs.leader))
-                return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 // The bound adds, per open group, its best power, skill and bonus and the
@@ -576,15 +542,23 @@ namespace {
 // bound.
 u64 card_upper_bound(const GroupSearchState& gs, const std::array<usize, 4>& order,
                      const ChosenGroupTable& t, usize d, const CardSearchState& s) {
-    const UnitCounts most = most_unit_cards(t, d, s);
-    const TopFive open = open_group_skills(gs, order, d, most);
-    const OpenGroupSums o = open_group_sums(gs, order, t, d, s.score_up_others);
-    if (!o.reachable) return 0;
-    return bound_of(
-        gs, power_bound(gs, o, s.power, s.plain_power, s.attr_mask, s.common_units, s.shape_sums),
-        merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + o.base_x10, s.bonus_x10,
-        s.limited_x10_top, o.limited_x10, o.bonus_and_limited_x10, s.support_x100, s.attr_mask,
-        4 - d);
+    const TopFive open = open_group_skills(gs, order, d, most_unit_cards(t, d, s));
+    const auto bound = [&](u32 plain, u32 shared, const ShapeSums& shapes, u32 base,
+                           const TopFive& limited, u32 both) {
+        return bound_of(gs,
+                        power_bound(gs, plain, shared, shapes, s.power, s.plain_power, s.attr_mask,
+                                    s.common_units, s.shape_sums),
+                        merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + base,
+                        s.bonus_x10, s.limited_x10_top, limited, both, s.support_x100, s.attr_mask,
+                        4 - d);
+    };
+    if (const std::optional<OpenGroupSums> o =
+            narrowed_open_sums(gs, order, t, d, s.score_up_others))
+        return o->reachable ? bound(o->plain, o->shared, o->shapes, o->base_x10, o->limited_x10,
+                                    o->bonus_and_limited_x10)
+                            : 0;
+    return bound(t.plain_power_sum[d], t.shared_power_sum[d], t.open_shape_sums[d],
+                 t.base_x10_sum[d], t.limited_x10_top[d], t.bonus_and_limited_x10_sum[d]);
 }
 
 void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& order,
@@ -629,11 +603,14 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
     // The units a completion's cards can count for, once per node.
     const UnitCounts most = most_unit_cards(t, d, s);
     // The score-up lower bound cuts whether or not the list is full.
-    if (!score_up_open(gs, t, d, placed_score_up(gs, deck, d, most), leader_unit_cards(gs, s, 0))) {
+    const bool score_up = gs.context->multi_live_score_up_lower_bound.has_value();
+    if (score_up &&
+        !score_up_open(gs, t, d, placed_score_up(gs, deck, d, most), leader_unit_cards(gs, s, 0))) {
         ++gs.counters->card_pruned;
         return;
     }
     const auto child_reaches = [&](u16 c) {
+        if (!score_up) return true;
         UnitCounts child_most{};
         for (usize u = 0; u < child_most.size(); ++u)
             child_most[u] = static_cast<u8>(std::min<u32>(

@@ -177,9 +177,9 @@ UnitCounts most_group_unit_cards(std::span<const CharacterGroup> groups,
 
 // The chosen groups' and the leader's part of `group_upper_bound`, the same
 // for every start a node tries.
-ChosenGroupsPart chosen_groups_part(std::span<const CharacterGroup> groups,
-                                    const std::array<usize, 4>& chosen, usize depth,
-                                    const LeaderValues& leader, const LeaderShapes& shapes) {
+[[gnu::always_inline]] inline ChosenGroupsPart chosen_groups_part(
+    std::span<const CharacterGroup> groups, const std::array<usize, 4>& chosen, usize depth,
+    const LeaderValues& leader, const LeaderShapes& shapes) {
     VDZ_ASSERT(depth <= 4);
     // 1. The chosen groups: unit-count skills read their tables up to the
     // most cards of their unit, other cards' skill values are at most their
@@ -277,7 +277,7 @@ bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usiz
 
 u64 score_up_group_bound(const GroupSearchState& gs, const std::array<usize, 4>& chosen) {
     ChosenGroupsPart part = chosen_groups_part(gs.groups, chosen, 4, gs.leader, *gs.shapes);
-    if (!score_up_part(gs, chosen, part)) return 0;
+    if (score_up_part(gs, chosen, part) == PartReach::NONE) return 0;
     return group_upper_bound_from(*gs.tables, gs.context->limited_bonus_count, gs.group_suffix,
                                   gs.groups.size(), 4, gs.leader, *gs.shapes, part);
 }
@@ -314,13 +314,14 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     // maxima of every group it may be, which can come from different groups.
     if (gs.deadline->step()) return;
     const u64 cap = gs.context->limited_bonus_count;
+    const bool score_up = gs.context->multi_live_score_up_lower_bound.has_value();
     if (depth == 4) {
         // The node bound of a parent reads its last group's ceiling as the
         // best of every group it may be: the set's own may fall short of
         // the score-up lower bound, which the card search would find only
         // after its tables are built.
-        if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, gs.groups.size(),
-                                    chosen, 4, gs.leader)) {
+        if (score_up && !group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix,
+                                                gs.groups.size(), chosen, 4, gs.leader)) {
             ++gs.counters->group_pruned;
             return;
         }
@@ -339,13 +340,17 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
         }
         // The same bound over the cards that can reach the score-up lower
         // bound; the card search's bounds read the groups' own part.
-        ChosenGroupsPart reaching = part;
-        if (!score_up_part(gs, chosen, reaching) ||
-            cannot_beat(*gs.best,
-                        group_upper_bound_from(*gs.tables, cap, gs.group_suffix, gs.groups.size(),
-                                               4, gs.leader, *gs.shapes, reaching))) {
-            ++gs.counters->group_pruned;
-            return;
+        if (score_up) {
+            ChosenGroupsPart reaching = part;
+            const PartReach reach = score_up_part(gs, chosen, reaching);
+            if (reach == PartReach::NONE ||
+                (reach == PartReach::SOME &&
+                 cannot_beat(*gs.best, group_upper_bound_from(*gs.tables, cap, gs.group_suffix,
+                                                              gs.groups.size(), 4, gs.leader,
+                                                              *gs.shapes, reaching)))) {
+                ++gs.counters->group_pruned;
+                return;
+            }
         }
         hand_off(gs, chosen, &part);
         return;
@@ -359,8 +364,8 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     };
     // The score-up lower bound cuts whether or not the list is full.
     const auto reaches_from = [&](usize s) {
-        return group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, s, chosen, depth,
-                                      gs.leader);
+        return !score_up || group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, s,
+                                                   chosen, depth, gs.leader);
     };
     // The tied bound of the same decks.
     const auto tied_from = [&](usize s) { return tied_key_from(gs, chosen, depth, s, part); };

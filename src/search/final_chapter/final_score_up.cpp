@@ -5,8 +5,11 @@
 #include "search/final_chapter/final_score_up.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "search/bounds/final_bound.h"
+#include "search/final_chapter/final_card_search.h"
+#include "search/final_chapter/final_group_search.h"
 #include "search/final_chapter/final_groups.h"
 
 namespace vdz {
@@ -103,17 +106,6 @@ bool score_up_open(const GroupSearchState& gs, const ChosenGroupTable& t, usize 
     return false;
 }
 
-OpenGroupSums table_open_sums(const ChosenGroupTable& t, usize d) {
-    OpenGroupSums o;
-    o.plain = t.plain_power_sum[d];
-    o.shared = t.shared_power_sum[d];
-    o.base_x10 = t.base_x10_sum[d];
-    o.bonus_and_limited_x10 = t.bonus_and_limited_x10_sum[d];
-    o.limited_x10 = t.limited_x10_top[d];
-    o.shapes = t.open_shape_sums[d];
-    return o;
-}
-
 // A deck reaching the lower bound holds a card of each open group q whose
 // ceiling, with the placed cards' `others` and every other open group's
 // ceiling, reaches the least sum the bound needs (each value at least the
@@ -122,12 +114,13 @@ OpenGroupSums table_open_sums(const ChosenGroupTable& t, usize d) {
 // values, read at the leader's and every group's most cards of each unit,
 // bound those at the node. Each group's maxima over those cards bound its
 // card, so their sums bound the open groups' part of the deck.
-OpenGroupSums open_group_sums(const GroupSearchState& gs, const std::array<usize, 4>& order,
-                              const ChosenGroupTable& t, usize d, u32 others) {
-    OpenGroupSums o = table_open_sums(t, d);
+std::optional<OpenGroupSums> narrowed_open_sums(const GroupSearchState& gs,
+                                                const std::array<usize, 4>& order,
+                                                const ChosenGroupTable& t, usize d, u32 others) {
     if (!gs.context->multi_live_score_up_lower_bound || d >= 4 || gs.shapes->level_powers.empty() ||
         gs.groups[order[d]].score_up_levels.empty())
-        return o;
+        return std::nullopt;
+    OpenGroupSums o;
     // The sum's surplus over the least one: a card of group q must have a
     // ceiling of at least the group's ceiling less the surplus.
     const i64 surplus = i64{others} + t.score_up_skill_sum[d] - t.score_up_need;
@@ -135,7 +128,7 @@ OpenGroupSums open_group_sums(const GroupSearchState& gs, const std::array<usize
         o.reachable = false;
         return o;
     }
-    if (surplus >= t.score_up_free[d]) return o;
+    if (surplus >= t.score_up_free[d]) return std::nullopt;
     std::array<usize, 4> level{};
     for (usize q = d; q < 4; ++q) {
         const std::vector<ScoreUpLevel>& levels = gs.groups[order[q]].score_up_levels;
@@ -150,7 +143,6 @@ OpenGroupSums open_group_sums(const GroupSearchState& gs, const std::array<usize
         level[q] = n - 1;
     }
     // Each value also at most the group's own, which bounds every card.
-    o = {};
     const LeaderShapeSet& set = gs.shapes->shapes;
     for (usize q = d; q < 4; ++q) {
         const CharacterGroup& g = gs.groups[order[q]];
@@ -169,10 +161,11 @@ OpenGroupSums open_group_sums(const GroupSearchState& gs, const std::array<usize
     return o;
 }
 
-bool score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
-                   ChosenGroupsPart& part) {
+PartReach score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
+                        ChosenGroupsPart& part) {
     const LeaderShapes& shapes = *gs.shapes;
-    if (!gs.context->multi_live_score_up_lower_bound || shapes.level_powers.empty()) return true;
+    if (!gs.context->multi_live_score_up_lower_bound || shapes.level_powers.empty())
+        return PartReach::ALL;
     // As `open_group_sums` with nothing placed, in a deck of these groups.
     std::array<u32, 4> ceiling{};
     i64 surplus = -least_score_up_sum(gs, part.most);
@@ -180,7 +173,7 @@ bool score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chose
         ceiling[k] = group_score_up_bound(gs.groups[chosen[k]], part.most);
         surplus += ceiling[k];
     }
-    if (surplus < 0) return false;
+    if (surplus < 0) return PartReach::NONE;
     std::array<usize, 4> level{};
     bool restricted = false;
     for (usize k = 0; k < 4; ++k) {
@@ -188,11 +181,11 @@ bool score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chose
         usize n = levels.size();
         while (n > 0 && i64{levels[n - 1].least} < i64{ceiling[k]} - surplus)
             --n;
-        if (n == 0) return false;
+        if (n == 0) return PartReach::NONE;
         level[k] = n - 1;
         restricted = restricted || n < levels.size();
     }
-    if (!restricted) return true;
+    if (!restricted) return PartReach::ALL;
     part.plain = part.shared = part.bonus = part.bonus_and_limited = 0;
     part.limited = {};
     part.shaped = shapes.leader_shape_power;
@@ -207,6 +200,37 @@ bool score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chose
         insert_top_five(part.limited, v.limited_x10);
         for (usize j = 0; j < 2 * shapes.shapes.count; ++j)
             part.shaped[j] += std::min(w.shaped[j], shapes.group_shapes[g][j]);
+    }
+    return PartReach::SOME;
+}
+
+u32 leader_unit_cards(const GroupSearchState& gs, const CardSearchState& s, u8 more) {
+    const u8 unit = gs.leader.skill_by_count.unit;
+    if (unit >= s.unit_cards.size()) return 0;
+    return s.unit_cards[unit] + ((more >> unit) & 1u);
+}
+
+bool score_up_cuts_hold(const GroupSearchState& gs, const std::array<usize, 4>& order,
+                        const ChosenGroupTable& t, const DeckSlots& deck) {
+    CardSearchState s = root_card_state(gs, t.open_units[0]);
+    for (usize d = 0; d <= 4; ++d) {
+        UnitCounts most{};
+        for (usize u = 0; u < most.size(); ++u)
+            most[u] = static_cast<u8>(std::min(s.unit_cards[u] + t.open_units[d][u], 5));
+        if (!score_up_open(gs, t, d, placed_score_up(gs, deck, d, most),
+                           leader_unit_cards(gs, s, 0)))
+            return false;
+        if (d < 4) s = place_card(gs, s, deck[d + 1], most);
+    }
+    std::array<usize, 4> chosen = order;
+    std::sort(chosen.begin(), chosen.end());
+    for (usize d = 0; d <= 4; ++d) {
+        const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
+        const usize last = d == 4 ? gs.groups.size() : chosen[d];
+        for (usize start = first; start <= last; ++start)
+            if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, start, chosen, d,
+                                        gs.leader))
+                return false;
     }
     return true;
 }

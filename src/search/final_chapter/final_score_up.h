@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 
 #include "search/evaluation/deck_entry.h"
 #include "search/final_chapter/final_records.h"
@@ -24,6 +25,10 @@ u32 placed_score_up(const GroupSearchState& gs, const DeckSlots& deck, usize n,
 void set_score_up_table(const GroupSearchState& gs, const std::array<usize, 4>& order,
                         ChosenGroupTable& t);
 
+// The deck's cards of the leader's unit among those of `s` and a card of
+// units `more`.
+u32 leader_unit_cards(const GroupSearchState& gs, const CardSearchState& s, u8 more);
+
 // Whether a deck completing placed cards other than the leader worth at
 // most `others`, `unit_cards` of them and the leader of the leader's unit,
 // over the ordered groups from position p on can reach the lower bound.
@@ -39,20 +44,29 @@ struct OpenGroupSums {
     bool reachable = true;  // false: no deck of the node reaches the lower bound
 };
 
-// The table's sums of the groups from position `d` on.
-OpenGroupSums table_open_sums(const ChosenGroupTable& t, usize d);
+// The open groups' sums from position `d` on over only the cards that a
+// deck reaching the lower bound can hold, at a node whose placed cards
+// beside the leader add at most `others`; none where every card can (the
+// table's sums apply).
+std::optional<OpenGroupSums> narrowed_open_sums(const GroupSearchState& gs,
+                                                const std::array<usize, 4>& order,
+                                                const ChosenGroupTable& t, usize d, u32 others);
 
-// The same over only the cards that a deck reaching the lower bound can
-// hold, at a node of position `d` whose placed cards beside the leader add
-// at most `others`.
-OpenGroupSums open_group_sums(const GroupSearchState& gs, const std::array<usize, 4>& order,
-                              const ChosenGroupTable& t, usize d, u32 others);
+// Which cards of a set of groups a deck reaching the lower bound can hold.
+enum class PartReach { ALL, SOME, NONE };
 
 // Narrows the group bound's part `part` of the four groups `chosen` (all
 // chosen) to the cards a deck reaching the lower bound can hold, as
-// `open_group_sums` does at the card search's first node; its skill values
-// stay. False when no deck of the groups reaches the bound.
-bool score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
-                   ChosenGroupsPart& part);
+// `narrowed_open_sums` does at the card search's first node; its skill
+// values stay. `part` changes only where SOME is returned.
+PartReach score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& chosen,
+                        ChosenGroupsPart& part);
+
+// Whether every node of the card search on the way to the complete deck
+// `deck` over the ordered groups `order`, and every node of the group
+// search that chose its groups, lets it through the score-up lower bound's
+// cut: the debug builds' check of each deck the evaluator admits.
+bool score_up_cuts_hold(const GroupSearchState& gs, const std::array<usize, 4>& order,
+                        const ChosenGroupTable& t, const DeckSlots& deck);
 
 }  // namespace vdz
