@@ -13,6 +13,7 @@
 #include "search/final_chapter/final_deck_score.h"
 #include "search/final_chapter/final_group_search.h"
 #include "search/final_chapter/final_groups.h"
+#include "search/final_chapter/final_score_up.h"
 #include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 
@@ -27,14 +28,16 @@ namespace {
 // cards each share one with the leader and count at most their columns.
 // Where the leader's shapes are known, the placed cards' powers per shape
 // `shapes` and the open groups' tables bound it by the deck's one shape.
-u32 power_bound(const GroupSearchState& gs, const ChosenGroupTable& t, usize d, u32 power,
-                u32 plain, u8 attr_mask, u8 common_units, const ShapeSums& shapes) {
-    const u32 plain_total = plain + t.plain_power_sum[d];
+// `open_*`: the open groups' sums.
+u32 power_bound(const GroupSearchState& gs, u32 open_plain, u32 open_shared,
+                const ShapeSums& open_shapes, u32 power, u32 plain, u8 attr_mask, u8 common_units,
+                const ShapeSums& shapes) {
+    const u32 plain_total = plain + open_plain;
     if (bit_count(attr_mask) >= 2 && common_units == 0) return plain_total;
-    const u32 columns = std::max(plain_total, power + t.shared_power_sum[d]);
+    const u32 columns = std::max(plain_total, power + open_shared);
     const LeaderShapeSet& set = gs.shapes->shapes;
     if (!set.known) return columns;
-    return std::min(columns, shaped_power_bound(set, shapes, t.open_shape_sums[d], common_units,
+    return std::min(columns, shaped_power_bound(set, shapes, open_shapes, common_units,
                                                 bit_count(attr_mask) == 1));
 }
 
@@ -240,7 +243,8 @@ u64 relaxed_child_bound(const GroupSearchState& gs, const ChosenGroupTable& t, u
     const u8 common = static_cast<u8>(s.common_units & pool.unit_mask(c));
     ShapeSums shapes = s.shape_sums;
     add_shape_powers(pool, gs.shapes->shapes, c, common, bit_count(mask) == 1, shapes);
-    const u32 power = power_bound(gs, t, d + 1, s.power + pool.power(c),
+    const u32 power = power_bound(gs, t.plain_power_sum[d + 1], t.shared_power_sum[d + 1],
+                                  t.open_shape_sums[d + 1], s.power + pool.power(c),
                                   s.plain_power + gs.plain_power[c], mask, common, shapes);
     return bound_of(gs, power, merged_top_five(skills, open), s.leader_skill,
                     placed_bonus + t.base_x10_sum[d + 1], placed_bonus, limited,
@@ -330,35 +334,6 @@ FrontierTest frontier_test(const GroupSearchState& gs, const std::array<usize, 4
     return true;
 }
 
-// The deck's cards of the leader's unit among those of `s` and a card of
-// units `more`.
-u32 leader_unit_cards(const GroupSearchState& gs, const CardSearchState& s, u8 more) {
-    const u8 unit = gs.leader.skill_by_count.unit;
-    if (unit >= s.unit_cards.size()) return 0;
-    return s.unit_cards[unit] + ((more >> unit) & 1u);
-}
-
-// Whether a deck completing placed cards whose ceilings sum to `placed`
-// (the leader's included), `unit_cards` of them of the leader's unit, over
-// the ordered groups from position p on can reach the score-up lower bound.
-// If m of those groups give a card of the leader's unit, the leader's value
-// is at most its value at that many cards and the groups' ceilings at most
-// their sum for m; every m is tried.
-bool score_up_open(const GroupSearchState& gs, const ChosenGroupTable& t, usize p, u32 placed,
-                   u32 unit_cards) {
-    const SearchContext& c = *gs.context;
-    if (!c.multi_live_score_up_lower_bound) return true;
-    const LeaderValues& l = gs.leader;
-    const u32 others = placed - l.score_up_skill;
-    for (usize m = 0; m <= t.leader_unit_groups[p]; ++m) {
-        const u32 lead = std::min<u32>(l.score_up_skill,
-                                       l.skill_by_count.up_to[std::min<u32>(unit_cards + m, 5)]);
-        if (score_up_reachable(c, others + lead + t.score_up_with_leader_unit[p][m], lead))
-            return true;
-    }
-    return false;
-}
-
 // A child of a node kept for ordered expansion; its state is rebuilt when
 // it is expanded, which keeps the node's list small.
 struct CardCandidate {
@@ -377,7 +352,6 @@ ChosenGroupTable chosen_group_table(const GroupSearchState& gs, const std::array
         const CharacterGroup& g = gs.groups[order[p]];
         t.plain_power_sum[p] = t.plain_power_sum[p + 1] + g.max_plain_power;
         t.shared_power_sum[p] = t.shared_power_sum[p + 1] + gs.shapes->shared_power[order[p]];
-        t.score_up_skill_sum[p] = t.score_up_skill_sum[p + 1] + g.max_score_up_skill;
         t.open_units[p] = t.open_units[p + 1];
         for (usize u = 0; u < t.open_units[p].size(); ++u)
             t.open_units[p][u] = static_cast<u8>(t.open_units[p][u] + ((g.units >> u) & 1u));
@@ -392,28 +366,7 @@ ChosenGroupTable chosen_group_table(const GroupSearchState& gs, const std::array
             for (usize f = 0; f < 2; ++f)
                 t.open_shape_sums[p][k][f] += entries[2 * k + f];
     }
-    // Only the score-up lower bound reads the rest.
-    if (!gs.context->multi_live_score_up_lower_bound) return t;
-    // A group that gives the leader's unit a card gives up at most the gap
-    // between its best ceiling and its best of that unit: the m smallest
-    // gaps of the groups from p on leave the largest sum.
-    const u8 unit = gs.leader.skill_by_count.unit;
-    for (usize p = 0; p < 5; ++p) {
-        std::array<u32, 4> gaps{};
-        usize n = 0;
-        for (usize q = p; q < 4; ++q) {
-            const CharacterGroup& g = gs.groups[order[q]];
-            if (unit < CardPool::UNIT_SLOTS && ((g.units >> unit) & 1u))
-                gaps[n++] = g.max_score_up_skill - g.max_score_up_skill_by_unit[unit];
-        }
-        for (usize i = 1; i < n; ++i)
-            for (usize j = i; j > 0 && gaps[j] < gaps[j - 1]; --j)
-                std::swap(gaps[j], gaps[j - 1]);
-        t.leader_unit_groups[p] = static_cast<u8>(n);
-        t.score_up_with_leader_unit[p][0] = t.score_up_skill_sum[p];
-        for (usize m = 1; m <= n; ++m)
-            t.score_up_with_leader_unit[p][m] = t.score_up_with_leader_unit[p][m - 1] - gaps[m - 1];
-    }
+    set_score_up_table(gs, order, t);
     return t;
 }
 
@@ -439,7 +392,6 @@ CardSearchState root_card_state(const GroupSearchState& gs, const UnitCounts& op
     s.power = l.power;
     s.plain_power = l.plain_power;
     s.common_units = pool.unit_mask(l.card);
-    s.score_up_skill = l.score_up_skill;
     UnitCounts most{};
     for (usize u = 0; u < most.size(); ++u) {
         s.unit_cards[u] = static_cast<u8>((pool.unit_mask(l.card) >> u) & 1u);
@@ -529,8 +481,8 @@ CardSearchState place_card(const GroupSearchState& gs, const CardSearchState& s,
     n.power += pool.power(card);
     n.plain_power += gs.plain_power[card];
     n.common_units &= pool.unit_mask(card);
-    n.score_up_skill += gs.score_up_skill[card];
     insert_top_five(n.skill_top, skill_up_to(gs.skill_by_count[card], most));
+    n.score_up_others += score_up_in(gs, card, most);
     for (usize u = 0; u < n.unit_cards.size(); ++u)
         n.unit_cards[u] = static_cast<u8>(n.unit_cards[u] + ((pool.unit_mask(card) >> u) & 1u));
     n.bonus_x10 += base_x10(pool, card);
@@ -583,18 +535,30 @@ namespace {
 }  // namespace
 
 // The bound adds, per open group, its best power, skill and bonus and the
-// best limited percentages; the support part is the current support value
+// best limited percentages, over the cards that can still reach the
+// score-up lower bound; the support part is the current support value
 // (later cards can only take entries away) plus the best attribute bonus the
-// remaining slots can reach.
+// remaining slots can reach. 0 when no deck of the node reaches the lower
+// bound.
 u64 card_upper_bound(const GroupSearchState& gs, const std::array<usize, 4>& order,
                      const ChosenGroupTable& t, usize d, const CardSearchState& s) {
     const TopFive open = open_group_skills(gs, order, d, most_unit_cards(t, d, s));
-    return bound_of(
-        gs,
-        power_bound(gs, t, d, s.power, s.plain_power, s.attr_mask, s.common_units, s.shape_sums),
-        merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + t.base_x10_sum[d],
-        s.bonus_x10, s.limited_x10_top, t.limited_x10_top[d], t.bonus_and_limited_x10_sum[d],
-        s.support_x100, s.attr_mask, 4 - d);
+    const auto bound = [&](u32 plain, u32 shared, const ShapeSums& shapes, u32 base,
+                           const TopFive& limited, u32 both) {
+        return bound_of(gs,
+                        power_bound(gs, plain, shared, shapes, s.power, s.plain_power, s.attr_mask,
+                                    s.common_units, s.shape_sums),
+                        merged_top_five(s.skill_top, open), s.leader_skill, s.bonus_x10 + base,
+                        s.bonus_x10, s.limited_x10_top, limited, both, s.support_x100, s.attr_mask,
+                        4 - d);
+    };
+    if (const std::optional<OpenGroupSums> o =
+            narrowed_open_sums(gs, order, t, d, s.score_up_others))
+        return o->reachable ? bound(o->plain, o->shared, o->shapes, o->base_x10, o->limited_x10,
+                                    o->bonus_and_limited_x10)
+                            : 0;
+    return bound(t.plain_power_sum[d], t.shared_power_sum[d], t.open_shape_sums[d],
+                 t.base_x10_sum[d], t.limited_x10_top[d], t.bonus_and_limited_x10_sum[d]);
 }
 
 void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& order,
@@ -616,12 +580,13 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         VDZ_ASSERT(entry->score <= complete_deck_bound(gs, deck, s.support_x100));
         VDZ_ASSERT(first_card_bound_holds(gs, order, t, deck, entry->score));
         VDZ_ASSERT(frontier_bounds_hold(gs, order, t, deck, entry->score));
-        // A deck the lower bound admits passes its cut with its own cards.
-        VDZ_ASSERT(score_up_open(gs, t, 4, s.score_up_skill, leader_unit_cards(gs, s, 0)));
+        // A deck the lower bound admits passes its cuts.
+        VDZ_ASSERT(score_up_cuts_hold(gs, order, t, deck));
         // The group search's bound of the set of four groups holds it too.
         VDZ_ASSERT(entry->score <= group_upper_bound(*gs.tables, gs.context->limited_bonus_count,
                                                      gs.groups, gs.group_suffix, gs.groups.size(),
                                                      order, 4, gs.leader, *gs.shapes));
+        VDZ_ASSERT(entry->score <= score_up_group_bound(gs, order));
         // So does the tied bound at each prefix of the path, and at each
         // node of the group search that chose these groups.
         if (t.tied.valid)
@@ -635,18 +600,26 @@ void search_group_cards(const GroupSearchState& gs, const std::array<usize, 4>& 
         gs.best->record(*entry);
         return;
     }
+    // The units a completion's cards can count for, once per node.
+    const UnitCounts most = most_unit_cards(t, d, s);
     // The score-up lower bound cuts whether or not the list is full.
-    if (!score_up_open(gs, t, d, s.score_up_skill, leader_unit_cards(gs, s, 0))) {
+    const bool score_up = gs.context->multi_live_score_up_lower_bound.has_value();
+    if (score_up &&
+        !score_up_open(gs, t, d, placed_score_up(gs, deck, d, most), leader_unit_cards(gs, s, 0))) {
         ++gs.counters->card_pruned;
         return;
     }
     const auto child_reaches = [&](u16 c) {
-        return score_up_open(gs, t, d + 1, s.score_up_skill + gs.score_up_skill[c],
-                             leader_unit_cards(gs, s, pool.unit_mask(c)));
+        if (!score_up) return true;
+        UnitCounts child_most{};
+        for (usize u = 0; u < child_most.size(); ++u)
+            child_most[u] = static_cast<u8>(std::min<u32>(
+                s.unit_cards[u] + ((pool.unit_mask(c) >> u) & 1u) + t.open_units[d + 1][u], 5));
+        return score_up_open(
+            gs, t, d + 1, placed_score_up(gs, deck, d, child_most) + score_up_in(gs, c, child_most),
+            leader_unit_cards(gs, s, pool.unit_mask(c)));
     };
     const CharacterGroup& g = gs.groups[order[d]];
-    // The units a completion's cards can count for, once per node.
-    const UnitCounts most = most_unit_cards(t, d, s);
     // 9. Plain path while the list is not full: every card, in group order.
     if (!gs.best->full()) {
         for (const u16 c : g.cards) {

@@ -17,6 +17,7 @@
 #include "search/evaluation/deck_evaluator.h"
 #include "search/final_chapter/final_card_search.h"
 #include "search/final_chapter/final_groups.h"
+#include "search/final_chapter/final_score_up.h"
 #include "search/final_chapter/final_step_bound.h"
 #include "search/final_chapter/final_tied_bound.h"
 
@@ -125,6 +126,24 @@ LeaderShapes leader_shapes(const CardPool& pool, std::span<const CharacterGroup>
             }
     }
     if (!card_shapes) return out;
+    // Each score-up level's largest shared power and power per shape.
+    out.level_powers.assign(groups.size(), {});
+    for (usize i = 0; i < groups.size(); ++i) {
+        const CharacterGroup& g = groups[i];
+        LeaderShapes::LevelPowers most;
+        usize k = 0;
+        for (const ScoreUpLevel& level : g.score_up_levels) {
+            for (; k < level.count; ++k) {
+                const u16 c = g.by_score_up[k];
+                if (pool.attr(c) == attr || (pool.unit_mask(c) & units) != 0)
+                    most.shared = std::max(most.shared, pool.power(c));
+                for (usize j = 0; j < 2 * set.count; ++j)
+                    most.shaped[j] = std::max(most.shaped[j],
+                                              shape_power(pool, c, set.units[j / 2], j % 2 == 1));
+            }
+            out.level_powers[i].push_back(most);
+        }
+    }
     out.card_shapes.assign(pool.count(), ShapeSums{});
     for (const CharacterGroup& g : groups)
         for (const u16 card : g.cards)
@@ -136,17 +155,14 @@ LeaderShapes leader_shapes(const CardPool& pool, std::span<const CharacterGroup>
 
 namespace {
 
-// The chosen groups' and the leader's part of `group_upper_bound`, the same
-// for every start a node tries.
-ChosenGroupsPart chosen_groups_part(std::span<const CharacterGroup> groups,
-                                    const std::array<usize, 4>& chosen, usize depth,
-                                    const LeaderValues& leader, const LeaderShapes& shapes) {
-    VDZ_ASSERT(depth <= 4);
+// The most cards of each unit a deck of the leader, the `depth` chosen
+// groups and 4 - depth open ones can hold: one card of each chosen group
+// per unit it has cards of, besides the leader and the open groups, which
+// may count for any.
+UnitCounts most_group_unit_cards(std::span<const CharacterGroup> groups,
+                                 const std::array<usize, 4>& chosen, usize depth,
+                                 const LeaderValues& leader) {
     const usize r = 4 - depth;
-    // 1. The chosen groups. A deck holds at most one card of each per unit
-    // it has cards of, besides the leader and the open groups, which may
-    // count for any: unit-count skills read their tables up to that count,
-    // other cards' skill values are at most their groups' largest.
     // Per unit a byte, at most 1 + 4 (no carry).
     u64 counts = 0;
     for (usize u = 0; u < 6; ++u)
@@ -156,6 +172,19 @@ ChosenGroupsPart chosen_groups_part(std::span<const CharacterGroup> groups,
     UnitCounts most{};
     for (usize u = 0; u < most.size(); ++u)
         most[u] = static_cast<u8>(std::min<u64>((counts >> (8 * u)) & 0xFFu, 5));
+    return most;
+}
+
+// The chosen groups' and the leader's part of `group_upper_bound`, the same
+// for every start a node tries.
+[[gnu::always_inline]] inline ChosenGroupsPart chosen_groups_part(
+    std::span<const CharacterGroup> groups, const std::array<usize, 4>& chosen, usize depth,
+    const LeaderValues& leader, const LeaderShapes& shapes) {
+    VDZ_ASSERT(depth <= 4);
+    // 1. The chosen groups: unit-count skills read their tables up to the
+    // most cards of their unit, other cards' skill values are at most their
+    // groups' largest.
+    const UnitCounts most = most_group_unit_cards(groups, chosen, depth, leader);
     ChosenGroupsPart out;
     out.most = most;
     out.leader_skill = skill_up_to(leader.skill_by_count, most);
@@ -246,6 +275,13 @@ bool tied_group_frontier_holds(const GroupSearchState& gs, const std::array<usiz
                        frontier_combos_beat(*combos, gs, chosen[3], key - 1, false));
 }
 
+u64 score_up_group_bound(const GroupSearchState& gs, const std::array<usize, 4>& chosen) {
+    ChosenGroupsPart part = chosen_groups_part(gs.groups, chosen, 4, gs.leader, *gs.shapes);
+    if (score_up_part(gs, chosen, part) == PartReach::NONE) return 0;
+    return group_upper_bound_from(*gs.tables, gs.context->limited_bonus_count, gs.group_suffix,
+                                  gs.groups.size(), 4, gs.leader, *gs.shapes, part);
+}
+
 u64 group_upper_bound(const SuffixTables& tables, u64 limited_bonus_cap,
                       std::span<const CharacterGroup> groups,
                       std::span<const GroupSuffixEntry> suffix, usize start,
@@ -260,10 +296,15 @@ bool group_reaches_score_up(const SearchContext& context, std::span<const Charac
                             const std::array<usize, 4>& chosen, usize depth,
                             const LeaderValues& leader) {
     VDZ_ASSERT(start < suffix.size() && depth <= 4);
-    u32 skill = leader.score_up_skill + first_sum(suffix[start].top_score_up_skill, 4 - depth);
+    if (!context.multi_live_score_up_lower_bound) return true;
+    // The leader and the chosen groups at the most cards of each unit the
+    // deck can hold, the open groups at their ceilings.
+    const UnitCounts most = most_group_unit_cards(groups, chosen, depth, leader);
+    const u32 lead = std::min(leader.score_up_skill, skill_up_to(leader.skill_by_count, most));
+    u32 skill = lead + first_sum(suffix[start].top_score_up_skill, 4 - depth);
     for (usize k = 0; k < depth; ++k)
-        skill += groups[chosen[k]].max_score_up_skill;
-    return score_up_reachable(context, skill, leader.score_up_skill);
+        skill += group_score_up_bound(groups[chosen[k]], most);
+    return score_up_reachable(context, skill, lead);
 }
 
 void search_character_groups(const GroupSearchState& gs, usize depth, usize start,
@@ -273,13 +314,14 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     // maxima of every group it may be, which can come from different groups.
     if (gs.deadline->step()) return;
     const u64 cap = gs.context->limited_bonus_count;
+    const bool score_up = gs.context->multi_live_score_up_lower_bound.has_value();
     if (depth == 4) {
         // The node bound of a parent reads its last group's ceiling as the
         // best of every group it may be: the set's own may fall short of
         // the score-up lower bound, which the card search would find only
         // after its tables are built.
-        if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, gs.groups.size(),
-                                    chosen, 4, gs.leader)) {
+        if (score_up && !group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix,
+                                                gs.groups.size(), chosen, 4, gs.leader)) {
             ++gs.counters->group_pruned;
             return;
         }
@@ -296,6 +338,20 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
             ++gs.counters->group_pruned;
             return;
         }
+        // The same bound over the cards that can reach the score-up lower
+        // bound; the card search's bounds read the groups' own part.
+        if (score_up) {
+            ChosenGroupsPart reaching = part;
+            const PartReach reach = score_up_part(gs, chosen, reaching);
+            if (reach == PartReach::NONE ||
+                (reach == PartReach::SOME &&
+                 cannot_beat(*gs.best, group_upper_bound_from(*gs.tables, cap, gs.group_suffix,
+                                                              gs.groups.size(), 4, gs.leader,
+                                                              *gs.shapes, reaching)))) {
+                ++gs.counters->group_pruned;
+                return;
+            }
+        }
         hand_off(gs, chosen, &part);
         return;
     }
@@ -308,8 +364,8 @@ void search_character_groups(const GroupSearchState& gs, usize depth, usize star
     };
     // The score-up lower bound cuts whether or not the list is full.
     const auto reaches_from = [&](usize s) {
-        return group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, s, chosen, depth,
-                                      gs.leader);
+        return !score_up || group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, s,
+                                                   chosen, depth, gs.leader);
     };
     // The tied bound of the same decks.
     const auto tied_from = [&](usize s) { return tied_key_from(gs, chosen, depth, s, part); };

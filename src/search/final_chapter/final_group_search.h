@@ -22,6 +22,11 @@ std::vector<GroupSuffixEntry> build_group_suffix_table(std::span<const Character
 LeaderShapes leader_shapes(const CardPool& pool, std::span<const CharacterGroup> groups, u16 leader,
                            bool card_shapes = true);
 
+// Upper bound of every deck of the leader of `gs` over the four groups
+// `chosen` that reaches the score-up lower bound (0 when none can): the
+// group bound over only the cards such a deck can hold.
+u64 score_up_group_bound(const GroupSearchState& gs, const std::array<usize, 4>& chosen);
+
 // Upper bound of every deck of `leader` whose other cards come from the
 // `depth` chosen groups and 4 - depth groups from index `start` on;
 // `shapes` are the leader's over the same groups.

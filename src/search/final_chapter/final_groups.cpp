@@ -133,6 +133,13 @@ u32 group_unit_count_skill_bound(const CharacterGroup& g, const UnitCounts& most
     return best;
 }
 
+u32 group_score_up_bound(const CharacterGroup& g, const UnitCounts& most) {
+    u32 best = g.max_fixed_score_up;
+    for (const UnitCountSkill& k : g.score_up_unit_counts)
+        best = std::max(best, skill_up_to(k, most));
+    return best;
+}
+
 u64 card_estimate_key(const CardPool& pool, u16 card, i32 loss) {
     const i64 bracket = std::max<i64>(i64{pool.event_bonus(card).total_x10()} * 10 - loss, 0);
     return (u64{pool.skill_value(card)} + 256) * pool.power(card) *
@@ -160,6 +167,18 @@ struct BoundValues {
                limited_x10 >= other.limited_x10;
     }
 };
+
+// Merges `k` into the entry of its unit, value by value.
+void merge_unit_count(std::vector<UnitCountSkill>& entries, const UnitCountSkill& k) {
+    const auto same = [&](const UnitCountSkill& e) { return e.unit == k.unit; };
+    const auto at = std::find_if(entries.begin(), entries.end(), same);
+    if (at == entries.end()) {
+        entries.push_back(k);
+        return;
+    }
+    for (usize n = 0; n < k.up_to.size(); ++n)
+        at->up_to[n] = std::max(at->up_to[n], k.up_to[n]);
+}
 
 BoundValues bound_values(const CardPool& pool, u16 card) {
     const UnitCountSkill k = skill_by_count(pool, card);
@@ -196,6 +215,30 @@ void set_group_frontier(const CardPool& pool, CharacterGroup& g) {
         g.cover[kept[k]] |= u64{1} << k;
         for (usize i = 0; i < cards.size(); ++i)
             if (v[kept[k]].covers(v[i])) g.cover[i] |= u64{1} << k;
+    }
+}
+
+// The group's cards by score-up ceiling and its levels (`CharacterGroup`).
+void set_score_up_levels(const CardPool& pool, std::span<const u8> score_up_skill,
+                         CharacterGroup& g) {
+    const auto ceiling = [&](u16 c) -> u32 {
+        return c < score_up_skill.size() ? score_up_skill[c] : pool.skill_value(c);
+    };
+    g.by_score_up = g.cards;
+    std::stable_sort(g.by_score_up.begin(), g.by_score_up.end(),
+                     [&](u16 a, u16 b) { return ceiling(a) > ceiling(b); });
+    ScoreUpLevel level;
+    for (usize k = 0; k < g.by_score_up.size(); ++k) {
+        const u16 c = g.by_score_up[k];
+        level.least = ceiling(c);
+        level.count = static_cast<u32>(k + 1);
+        level.plain_power = std::max(level.plain_power, pattern_power(pool, c, 0, 0));
+        level.base_x10 = std::max<u32>(level.base_x10, base_x10(pool, c));
+        level.limited_x10 = std::max<u32>(level.limited_x10, pool.limited_x10(c));
+        level.bonus_and_limited_x10 =
+            std::max<u32>(level.bonus_and_limited_x10, pool.event_bonus(c).total_x10());
+        if (k + 1 == g.by_score_up.size() || ceiling(g.by_score_up[k + 1]) != level.least)
+            g.score_up_levels.push_back(level);
     }
 }
 
@@ -251,17 +294,14 @@ std::vector<CharacterGroup> build_character_groups(const CardPool& pool,
                 // One entry per unit, the largest value of its skills at
                 // each count: the bounds read them for every group often.
                 const UnitCountSkill k = unit_count_skill(pool, *code);
-                const auto same = [&](const UnitCountSkill& e) { return e.unit == k.unit; };
-                const auto at =
-                    std::find_if(g.unit_count_skills.begin(), g.unit_count_skills.end(), same);
-                if (at == g.unit_count_skills.end()) {
-                    g.unit_count_skills.push_back(k);
-                } else {
-                    for (usize n = 0; n < k.up_to.size(); ++n)
-                        at->up_to[n] = std::max(at->up_to[n], k.up_to[n]);
-                }
+                merge_unit_count(g.unit_count_skills, k);
+                UnitCountSkill capped = k;
+                for (u8& v : capped.up_to)
+                    v = static_cast<u8>(std::min<u32>(v, ceiling));
+                merge_unit_count(g.score_up_unit_counts, capped);
             } else {
                 g.max_fixed_skill = std::max<u32>(g.max_fixed_skill, pool.skill_value(i));
+                g.max_fixed_score_up = std::max(g.max_fixed_score_up, ceiling);
             }
             g.max_base_x10 = std::max<u32>(g.max_base_x10, base_x10(pool, i));
             g.max_limited_x10 = std::max<u32>(g.max_limited_x10, pool.limited_x10(i));
@@ -269,6 +309,7 @@ std::vector<CharacterGroup> build_character_groups(const CardPool& pool,
                 std::max<u32>(g.max_bonus_and_limited_x10, pool.event_bonus(i).total_x10());
         }
         set_group_frontier(pool, g);
+        if (context.multi_live_score_up_lower_bound) set_score_up_levels(pool, score_up_skill, g);
         for (usize u = 0; u < 6; ++u)
             g.unit_bytes |= u64{(g.units >> u) & 1u} << (8 * u);
         g.shape_powers = group_shape_powers(pool, g.cards);

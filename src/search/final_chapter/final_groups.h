@@ -81,6 +81,11 @@ inline u32 group_skill_bound(const CharacterGroup& g, const UnitCounts& most) {
     return g.unit_count_skills.empty() ? g.max_fixed_skill : group_unit_count_skill_bound(g, most);
 }
 
+// The most a card of `g` adds to the multi live score up in such a deck:
+// its ceiling, and a unit-count skill at most its value for that many
+// cards of its unit.
+u32 group_score_up_bound(const CharacterGroup& g, const UnitCounts& most);
+
 // Sorts (key, index) pairs by key descending, then index ascending.
 void sort_by_key_desc(std::vector<std::pair<u64, u16>>& keyed);
 

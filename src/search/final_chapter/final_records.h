@@ -52,6 +52,13 @@ struct UnitCountSkill {
     u8 code = 0;  // its side-table code
 };
 
+// A group's cards of score-up ceiling `least` or more, the first `count` of
+// its `by_score_up`, with the maxima the card bound reads over them.
+struct ScoreUpLevel {
+    u32 least = 0, count = 0;
+    u32 plain_power = 0, base_x10 = 0, limited_x10 = 0, bonus_and_limited_x10 = 0;
+};
+
 // One character's usable cards other than the leader's character, best
 // estimate first, with the maxima the bounds read. Never empty.
 struct CharacterGroup {
@@ -93,6 +100,16 @@ struct CharacterGroup {
     // the other cards.
     u32 max_fixed_skill = 0;
     std::vector<UnitCountSkill> unit_count_skills;
+    // The same split of the skill ceilings, each unit-count entry at most
+    // its card's ceiling: the score-up lower bound reads a group's cards at
+    // the most cards of each unit a deck can hold.
+    u32 max_fixed_score_up = 0;
+    std::vector<UnitCountSkill> score_up_unit_counts;
+    // Under a score-up lower bound only: its cards by ceiling, largest
+    // first (ties in `cards` order), and one level per distinct ceiling,
+    // largest first, the last holding every card.
+    std::vector<u16> by_score_up;
+    std::vector<ScoreUpLevel> score_up_levels;
     u8 units = 0;        // every unit one of its cards counts for
     u64 unit_bytes = 0;  // byte u is 1 when `units` holds unit u
     u8 character = 0;
@@ -258,6 +275,13 @@ struct ChosenGroupTable {
     // per p the most such groups. Zero without a score-up lower bound.
     std::array<std::array<u32, 5>, 5> score_up_with_leader_unit{};
     std::array<u8, 5> leader_unit_groups{};
+    // The same ceilings per position; the least sum of the placed cards'
+    // values beside the leader's and those ceilings that can reach the
+    // lower bound, the leader at its largest; and per position the surplus
+    // over it past which each open group's every card can.
+    std::array<u32, 4> score_up_ceiling{};
+    i64 score_up_need = 0;
+    std::array<i64, 5> score_up_free{};
     std::array<u32, 5> base_x10_sum{};
     std::array<TopFive, 5> limited_x10_top{};
     std::array<u32, 5> bonus_and_limited_x10_sum{};
@@ -276,13 +300,15 @@ struct CardSearchState {
     double support_sum = 0.0;  // support value of the counted support entries
     u64 support_end = 0;       // first support entry not examined yet
     u32 power = 0;
-    u32 score_up_skill = 0;  // the placed cards' skill ceilings
     // Skill values of the placed cards, largest first, each at most its
     // column and, for a unit-count skill, at most its value for the most
     // cards of its unit the deck could hold when the card was placed.
     TopFive skill_top{};
-    u32 leader_skill = 0;       // the leader's entry of `skill_top`
-    UnitCounts unit_cards{};    // placed cards counting for each unit
+    u32 leader_skill = 0;     // the leader's entry of `skill_top`
+    UnitCounts unit_cards{};  // placed cards counting for each unit
+    // The placed cards' score-up ceilings beside the leader's, each at the
+    // most cards of its unit the deck could hold when it was placed.
+    u32 score_up_others = 0;
     u32 bonus_x10 = 0;          // the leader's `bonus_x10` and the others' bases
     TopFive limited_x10_top{};  // limited bonuses of the placed cards, tenths
     u32 support_x100 = 0;       // ceil(100 x support_sum)
@@ -312,6 +338,13 @@ struct LeaderShapes {
     std::vector<ShapeSums> card_shapes;
     // Per group, its table entry per shape (at 2k + f, as above).
     std::vector<std::array<u32, 16>> group_shapes;
+    // Per group and score-up level (`CharacterGroup::score_up_levels`), the
+    // largest shared power and power per shape of the level's cards.
+    struct LevelPowers {
+        u32 shared = 0;
+        std::array<u32, 16> shaped{};
+    };
+    std::vector<std::vector<LevelPowers>> level_powers;
 };
 
 // The chosen groups' and the leader's part of the group bound: their
