@@ -237,12 +237,19 @@ namespace {
 
 }  // namespace
 
-LastCardBound::PlacedByMask::PlacedByMask(const LastCardBound& last, const PartialSums& sums,
-                                          const DeckSlots& deck)
-    : last_(last),
-      sums_(sums),
-      deck_(deck),
-      read_(last.m_->ceilings->last_mask_read({deck.data(), 4})) {}
+u64 LastCardBound::PlacedByMask::place(const PartialSums& sums, const DeckSlots& deck) {
+    // Each mask's placed cards are of the sums and the four cards alone.
+    if (placed_ && sums == sums_ && std::equal(deck.begin(), deck.begin() + 4, deck_.begin()))
+        return generation_;
+    placed_ = true;
+    ++generation_;
+    sums_ = sums;
+    deck_ = deck;
+    read_ = last_.m_->ceilings->last_mask_read({deck.data(), 4});
+    class_of_.fill(0);
+    classes_ = 0;
+    return generation_;
+}
 
 const LastCardBound::MaskPlaced& LastCardBound::PlacedByMask::first_of(usize mask) {
     // `mask_placed` reads of the mask its ceilings' part and the units it

@@ -177,14 +177,23 @@ class LastCardBound {
                            u64 classes, u64 bonus_extra, u32 cut) const;
     bool classes_by_character() const { return by_character_; }
 
-    // `mask_placed` of each mask one node of four placed cards asks (the
-    // node owns it), found once per class of masks that leave the placed
-    // cards alike: masks that agree on the units the placed cards share
-    // and on what their ceilings read (`SkillCeilings::last_mask_read`)
-    // fix the same ceilings, shared units and so power.
+    // `mask_placed` of each mask asked of one set of four placed cards,
+    // found once per class of masks that leave the placed cards alike:
+    // masks that agree on the units the placed cards share and on what
+    // their ceilings read (`SkillCeilings::last_mask_read`) fix the same
+    // ceilings, shared units and so power. One per search: the node of
+    // three placed cards asks the masks of a child's last cards, and the
+    // child, entered next with the same cards and sums, finds them kept.
     class PlacedByMask {
       public:
-        PlacedByMask(const LastCardBound& last, const PartialSums& sums, const DeckSlots& deck);
+        explicit PlacedByMask(const LastCardBound& last) : last_(last) {}
+        // Takes the placed cards of `sums`, the first four of `deck`; the
+        // masks found stay while the cards and sums are the same. Returns
+        // `generation()`.
+        u64 place(const PartialSums& sums, const DeckSlots& deck);
+        // Changes whenever other placed cards are taken: a caller that
+        // placed its own may hold them while it reads the same.
+        u64 generation() const { return generation_; }
         const MaskPlaced& of(usize mask) {
             const u8 known = class_of_[mask];
             return known != 0 ? found_[known - 1].placed : first_of(mask);
@@ -195,8 +204,10 @@ class LastCardBound {
         const MaskPlaced& first_of(usize mask);
 
         const LastCardBound& last_;
-        const PartialSums& sums_;
-        const DeckSlots& deck_;
+        PartialSums sums_;
+        DeckSlots deck_{};
+        bool placed_ = false;
+        u64 generation_ = 0;
         SkillCeilings::LastMaskRead read_;
         std::array<u8, 64> class_of_{};  // per mask, 1 + its class; 0 before it is asked
         // Per class below `classes_`, its key and its placed cards, formed

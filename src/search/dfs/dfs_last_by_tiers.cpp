@@ -60,13 +60,16 @@ void DfsNode::expand_last_by_tiers() {
     };
     // Per unit mask of the last card, the placed cards as it leaves them
     // (`LastCardBound::mask_placed`), found on first use, once per class
-    // of masks that leave them alike (`LastCardBound::PlacedByMask`).
+    // of masks that leave them alike (`LastCardBound::PlacedByMask`); those
+    // the parent asked of this node's cards are kept. Only a debug build's
+    // checks of the decks met ask others meanwhile.
     const LastCardBound& last = *state_.last_card;
     const bool by_masks = last.mask_count() != 0;
-    std::optional<LastCardBound::PlacedByMask> by_mask;
+    LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
+    u64 placed_as = by_masks ? by_mask.place(sums_, partial_) : 0;
     const auto exact = [&](usize k) -> const LastCardBound::MaskPlaced& {
-        if (!by_mask) by_mask.emplace(last, sums_, partial_);
-        return by_mask->of(k);
+        if (by_mask.generation() != placed_as) placed_as = by_mask.place(sums_, partial_);
+        return by_mask.of(k);
     };
     const auto mask_bound = [&](usize k, usize l, usize r) {
         return static_cast<u32>(last.mask_bound(exact(k), k, l, r, m_.bonus_extra));
@@ -166,7 +169,10 @@ void DfsNode::expand_last_by_tiers() {
             }
             if (l >= r || state_.stop || state_.count_step()) return;
             if (state_.score_up && !state_.score_up->open(placed_ceiled, l, 1, low, high)) return;
-            // Below the whole range, of the masks left open alone.
+            // Below the whole range, of the masks left open alone. A whole
+            // run where masks are asked is asked class by class below: each
+            // class's key is at most the range's, which the window's test of
+            // the parent mostly left open already (`last_cards_beneath`).
             if (by_masks && !top) {
                 const u32 b = static_cast<u32>(
                     last.classes_bound(placed_ceiled, placed_unit, open, l, r, m_.bonus_extra));
@@ -174,7 +180,7 @@ void DfsNode::expand_last_by_tiers() {
                     if constexpr (CHECK_BOUNDS) check_class_cut(open, l, r, b);
                     return;
                 }
-            } else if (beneath(decks, range_bound(l, r))) {
+            } else if (!by_masks && beneath(decks, range_bound(l, r))) {
                 return;
             }
             if (by_masks && top) {
@@ -205,33 +211,31 @@ void DfsNode::expand_last_by_tiers() {
                 if (by_masks && !((open >> k) & 1)) continue;
                 // The card lands on this tier: its own range bound, far
                 // cheaper than its deck's, turns most away.
-                if (const u32 b = by_masks ? mask_card_bound(k, card) : range_bound(i, i + 1);
-                    beneath(decks, b)) {
+                const u32 b = by_masks ? mask_card_bound(k, card) : range_bound(i, i + 1);
+                partial_[depth_] = card;
+                if (beneath(decks, b)) {
                     if constexpr (CHECK_BOUNDS) {
-                        partial_[depth_] = card;
                         const auto key = evaluate_deck_key(pool_, context_, partial_);
                         VDZ_ASSERT(!key || static_cast<u32>(*key) <= b);
                     }
                     continue;
                 }
                 const PartialSums child = child_sums(m_, sums_, card);
-                partial_[depth_] = card;
                 // Each skill at most what it resolves to in this deck: a
                 // deck whose score up cannot meet the lower bound then is
                 // not evaluated.
-                const PartialSums ceiled = with_skill_ceilings(m_, child, partial_, 5, 0);
-                if (state_.score_up && !state_.score_up->open(ceiled, pool_.count(), 0, 0, 0))
+                if (state_.score_up &&
+                    !state_.score_up->open(with_skill_ceilings(m_, child, partial_, 5, 0),
+                                           pool_.count(), 0, 0, 0))
                     continue;
                 // The deck lands on this tier, whose list alone decides
-                // whether its bound leaves room, as the tiers' test would.
-                const u64 bound = complete_deck_bound(m_, partial_, ceiled, m_.bonus_extra);
-                const bool room = !beneath(decks, static_cast<u32>(bound));
-                VDZ_ASSERT(
-                    !CHECK_BOUNDS ||
-                    (half_percent_steps(deck_event_bonus(pool_, context_, partial_)) == key &&
-                     room == tiers_open(bound, child, depth_ + 1, i + 1, child_used(card))));
-                if (!room) continue;
-                descend(card, child, bound);
+                // whether it enters. Of the decks the card's bound lets
+                // through, the deck's own bound, which costs about half its
+                // evaluation, would turn few away: the deck is evaluated,
+                // under its card's bound.
+                VDZ_ASSERT(!CHECK_BOUNDS ||
+                           half_percent_steps(deck_event_bonus(pool_, context_, partial_)) == key);
+                descend(card, child, (static_cast<u64>(key) << 32) | b);
             }
         };
         // 2. The runs in ascending order, those that overlap as one.

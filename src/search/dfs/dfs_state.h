@@ -126,6 +126,9 @@ struct SearchNodeState {
     // completions can still land on.
     const TierReach* tier_reach = nullptr;
     const LastCardBound* last_card = nullptr;  // beside tier_reach
+    // The placed cards of four by the last card's masks, kept from a node of
+    // three that asked them to the child it enters (`PlacedByMask`).
+    LastCardBound::PlacedByMask* placed_by_mask = nullptr;
     // Set for one list of distinct characters outside the final chapter;
     // `bonus_floors` where its key ranks by event points.
     const LastCardUnits* last_units = nullptr;

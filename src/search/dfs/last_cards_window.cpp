@@ -4,7 +4,6 @@
 // out.
 #include <algorithm>
 #include <bit>
-#include <optional>
 
 #include "common/check.h"
 #include "search/dfs/dfs_node.h"
@@ -42,11 +41,11 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     // The placed cards as each mask leaves them, formed once per class of
     // masks that leave them alike: the classes of the characters left are
     // mostly of a few unit masks.
-    std::optional<LastCardBound::PlacedByMask> by_mask;
+    LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
+    if (open != 0) by_mask.place(sums, *ask.deck);
     for (u64 left = open; left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
-        if (!by_mask) by_mask.emplace(last, sums, *ask.deck);
-        if (cut(k, last.mask_bound(by_mask->of(k), k, from, to, m_.bonus_extra)))
+        if (cut(k, last.mask_bound(by_mask.of(k), k, from, to, m_.bonus_extra)))
             open &= ~(u64{1} << k);
         else
             return false;
