@@ -66,15 +66,13 @@ void DfsNode::expand_last_by_tiers() {
     const LastCardBound& last = *state_.last_card;
     const bool by_masks = last.mask_count() != 0;
     LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
-    u64 placed_as = by_masks ? by_mask.place(sums_, partial_) : 0;
+    u64 placed_as = ~u64{0};
     const auto exact = [&](usize k) -> const LastCardBound::MaskPlaced& {
         if (by_mask.generation() != placed_as) placed_as = by_mask.place(sums_, partial_);
         return by_mask.of(k);
     };
-    const auto mask_bound = [&](usize k, usize l, usize r) {
-        return static_cast<u32>(last.mask_bound(exact(k), k, l, r, m_.bonus_extra));
-    };
-    // The same of one last card, in its own deck's attribute case.
+    // The bound of a last card of mask k with the placed cards as it
+    // leaves them, in its own deck's attribute case.
     const auto mask_card_bound = [&](usize k, u16 card) {
         return static_cast<u32>(last.mask_card_bound(exact(k), k, card, m_.bonus_extra));
     };
@@ -151,16 +149,15 @@ void DfsNode::expand_last_by_tiers() {
         // open, where masks are asked) cannot reach the tier's worst live
         // score hold no card it needs; nor do the cards of a unit mask
         // whose largest values over the tier's range cannot, with the
-        // placed cards as such a last card leaves them (bit k of `open`
-        // for mask k). Each mask is asked first with the placed cards as
-        // any last card leaves them (`LastCardBound::classes_left`): a key,
-        // or none where another mask turned away holds its values, where
-        // the other first forms the mask's placed cards, which costs
-        // several. Masks are asked of the whole range (`top`) and of each
-        // card alone: each costs a key, and a half rarely closes a mask its
-        // range left open. Ranges of sixteen cards or fewer are asked card
-        // by card: their halves mostly pass again, and the cards of the
-        // masks left open are few.
+        // placed cards as any last card leaves them (bit k of `open` for
+        // mask k; `LastCardBound::classes_left`: a key, or none where
+        // another mask turned away holds its values). Masks are asked of
+        // the whole range (`top`), and a mask left open of each card alone,
+        // with the placed cards as the mask leaves them: over the whole
+        // range those rarely close what the classes left open, and a half
+        // rarely closes a mask its range left open. Ranges of sixteen cards
+        // or fewer are asked card by card: their halves mostly pass again,
+        // and the cards of the masks left open are few.
         const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
             if (floor) {
                 const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
@@ -192,10 +189,6 @@ void DfsNode::expand_last_by_tiers() {
                             check_class_cut(u64{1} << k, l, r, static_cast<u32>(key));
                         return true;
                     });
-                for (u64 left = open; left != 0; left &= left - 1) {
-                    const usize k = static_cast<usize>(std::countr_zero(left));
-                    if (beneath(decks, mask_bound(k, l, r))) open &= ~(u64{1} << k);
-                }
                 if (open == 0) return;
             }
             if (r - l > 16) {
