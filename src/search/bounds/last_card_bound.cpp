@@ -237,14 +237,18 @@ namespace {
 
 }  // namespace
 
-u64 LastCardBound::PlacedByMask::place(const PartialSums& sums, const DeckSlots& deck) {
+u64 LastCardBound::PlacedByMask::place(const PartialSums& sums, const DeckSlots& deck,
+                                       std::optional<u64> unit) {
     // Each mask's placed cards are of the sums and the four cards alone.
-    if (placed_ && sums == sums_ && std::equal(deck.begin(), deck.begin() + 4, deck_.begin()))
+    if (holds(sums, deck)) {
+        if (unit) unit_ = unit_ ? std::min(*unit_, *unit) : *unit;
         return generation_;
+    }
     placed_ = true;
     ++generation_;
     sums_ = sums;
     deck_ = deck;
+    unit_ = unit;
     read_ = last_.m_->ceilings->last_mask_read({deck.data(), 4});
     class_of_.fill(0);
     classes_ = 0;

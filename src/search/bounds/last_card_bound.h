@@ -189,8 +189,14 @@ class LastCardBound {
         explicit PlacedByMask(const LastCardBound& last) : last_(last) {}
         // Takes the placed cards of `sums`, the first four of `deck`; the
         // masks found stay while the cards and sums are the same. Returns
-        // `generation()`.
-        u64 place(const PartialSums& sums, const DeckSlots& deck);
+        // `generation()`. `unit`, where given, bounds the placed cards'
+        // power in a deck that fills a unit (`placed_unit_power`).
+        u64 place(const PartialSums& sums, const DeckSlots& deck,
+                  std::optional<u64> unit = std::nullopt);
+        // The least `unit` given with these placed cards, where one was.
+        std::optional<u64> unit_of(const PartialSums& sums, const DeckSlots& deck) const {
+            return holds(sums, deck) ? unit_ : std::nullopt;
+        }
         // Changes whenever other placed cards are taken: a caller that
         // placed its own may hold them while it reads the same.
         u64 generation() const { return generation_; }
@@ -202,10 +208,15 @@ class LastCardBound {
       private:
         // `of` a mask not asked before.
         const MaskPlaced& first_of(usize mask);
+        bool holds(const PartialSums& sums, const DeckSlots& deck) const {
+            return placed_ && sums == sums_ &&
+                   std::equal(deck.begin(), deck.begin() + 4, deck_.begin());
+        }
 
         const LastCardBound& last_;
         PartialSums sums_;
         DeckSlots deck_{};
+        std::optional<u64> unit_;
         bool placed_ = false;
         u64 generation_ = 0;
         SkillCeilings::LastMaskRead read_;

@@ -42,9 +42,13 @@ void DfsNode::expand_last_by_tiers() {
     const i64 upper = static_cast<i64>(entry >> 32);
     // The placed cards' skill values at most what each resolves to in a
     // deck of one card more, their power in a deck that fills a unit at
-    // most their variants for the units they share.
+    // most their variants for the units they share, as the parent's window
+    // test took it where it asked this node's cards by masks.
     const PartialSums placed_ceiled = with_skill_ceilings(m_, sums_, partial_, depth_, 1);
-    const u64 placed_unit = state_.last_card->placed_unit_power(sums_, partial_, depth_);
+    LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
+    const std::optional<u64> handed = by_mask.unit_of(sums_, partial_);
+    const u64 placed_unit =
+        handed ? *handed : state_.last_card->placed_unit_power(sums_, partial_, depth_);
     // A last card that cannot lift its deck to the score-up lower bound
     // completes no deck: positions whose card's ceiling is below the floor
     // are passed over.
@@ -65,7 +69,6 @@ void DfsNode::expand_last_by_tiers() {
     // checks of the decks met ask others meanwhile.
     const LastCardBound& last = *state_.last_card;
     const bool by_masks = last.mask_count() != 0;
-    LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
     u64 placed_as = ~u64{0};
     const auto exact = [&](usize k) -> const LastCardBound::MaskPlaced& {
         if (by_mask.generation() != placed_as) placed_as = by_mask.place(sums_, partial_);
@@ -94,9 +97,17 @@ void DfsNode::expand_last_by_tiers() {
     }
     std::vector<LastRun>& runs = state_.last_runs;
     for (usize index = store.tiers.size(); index-- > 0;) {
+        // Of the first 64, only the tiers left in the mask: the next is
+        // the highest of them below.
+        if (index < 64 && !((tier_mask_ >> index) & 1)) {
+            const u64 below = tier_mask_ & ((u64{1} << index) - 1);
+            if (below == 0) break;
+            index = static_cast<usize>(std::bit_width(below));
+            continue;
+        }
         const TierRecord& tier = store.tiers[index];
         const i64 key = tier.tier_key;
-        if (key > upper || (index < 64 && !((tier_mask_ >> index) & 1))) continue;
+        if (key > upper) continue;
         const DfsTopDecks& decks = tier.decks;
         if (beneath(decks, static_cast<u32>(entry))) continue;
         // 1. The cards that land on this tier: per exact value of the

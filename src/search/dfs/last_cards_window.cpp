@@ -42,7 +42,7 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     // masks that leave them alike: the classes of the characters left are
     // mostly of a few unit masks.
     LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
-    if (open != 0) by_mask.place(sums, *ask.deck);
+    if (open != 0) by_mask.place(sums, *ask.deck, placed_unit);
     for (u64 left = open; left != 0; left &= left - 1) {
         const usize k = static_cast<usize>(std::countr_zero(left));
         if (cut(k, last.mask_bound(by_mask.of(k), k, from, to, m_.bonus_extra)))
