@@ -181,9 +181,11 @@ class LastCardBound {
     // found once per class of masks that leave the placed cards alike:
     // masks that agree on the units the placed cards share and on what
     // their ceilings read (`SkillCeilings::last_mask_read`) fix the same
-    // ceilings, shared units and so power. One per search: the node of
-    // three placed cards asks the masks of a child's last cards, and the
-    // child, entered next with the same cards and sums, finds them kept.
+    // ceilings, shared units and so power. One per search, so that no
+    // node clears room for all of them: the last card's node asks it, and
+    // the node of three placed cards that asked a child's last cards leaves
+    // there the child's cards, with the masks it asked and their power in
+    // a deck that fills a unit.
     class PlacedByMask {
       public:
         explicit PlacedByMask(const LastCardBound& last) : last_(last) {}

@@ -43,7 +43,7 @@ void DfsNode::expand_last_by_tiers() {
     // The placed cards' skill values at most what each resolves to in a
     // deck of one card more, their power in a deck that fills a unit at
     // most their variants for the units they share, as the parent's window
-    // test took it where it asked this node's cards by masks.
+    // test took it where it asked this node's cards.
     const PartialSums placed_ceiled = with_skill_ceilings(m_, sums_, partial_, depth_, 1);
     LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
     const std::optional<u64> handed = by_mask.unit_of(sums_, partial_);
