@@ -255,12 +255,23 @@ namespace {
 
 }  // namespace
 
-LastCardBound::PlacedByMask::PlacedByMask(const LastCardBound& last, const PartialSums& sums,
-                                          const DeckSlots& deck)
-    : last_(last),
-      sums_(sums),
-      deck_(deck),
-      read_(last.m_->ceilings->last_mask_read({deck.data(), 4})) {}
+u64 LastCardBound::PlacedByMask::place(const PartialSums& sums, const DeckSlots& deck,
+                                       std::optional<u64> unit) {
+    // Each mask's placed cards are of the sums and the four cards alone.
+    if (holds(sums, deck)) {
+        if (unit) unit_ = unit_ ? std::min(*unit_, *unit) : *unit;
+        return generation_;
+    }
+    placed_ = true;
+    ++generation_;
+    sums_ = sums;
+    deck_ = deck;
+    unit_ = unit;
+    read_ = last_.m_->ceilings->last_mask_read({deck.data(), 4});
+    class_of_.fill(0);
+    classes_ = 0;
+    return generation_;
+}
 
 const LastCardBound::MaskPlaced& LastCardBound::PlacedByMask::first_of(usize mask) {
     // `mask_placed` reads of the mask its ceilings' part and the units it
@@ -429,13 +440,21 @@ u64 LastCardBound::bound_parts(const PartialSums& sums, u64 power, usize begin, 
                                usize rest, u64 bonus_extra, usize after) const {
     const BoundModel& m = *m_;
     const SuffixTables& t = *m.suffix;
-    // The range's best skill value and the rest's, largest first.
-    std::array<u32, 5> skills{skill_.max(begin, end)};
+    // The range's best skill value and the rest's, largest first: the
+    // rest's row sums the largest values in turn, so they come so already,
+    // and the range's goes before the first below it.
+    std::array<u32, 5> skills{};
+    const u32 top = skill_.max(begin, end);
     const SuffixRow& sk = t.skill_sums[after];
-    for (usize j = 0; j < rest; ++j)
+    usize j = 0;
+    for (; j < rest && sk[j + 1] - sk[j] > top; ++j)
+        skills[j] = sk[j + 1] - sk[j];
+    skills[j] = top;
+    for (; j < rest; ++j)
         skills[j + 1] = sk[j + 1] - sk[j];
-    std::sort(skills.begin(), skills.begin() + static_cast<std::ptrdiff_t>(rest + 1),
-              std::greater<u32>());
+    VDZ_ASSERT(std::is_sorted(skills.begin(),
+                              skills.begin() + static_cast<std::ptrdiff_t>(rest + 1),
+                              std::greater<u32>()));
     const u64 bonus = u64{sums.bonus_sum} + bonus_.max(begin, end) +
                       t.bonus_total_sums[after][rest] + bonus_extra;
     const double coupled =

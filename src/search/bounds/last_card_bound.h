@@ -189,14 +189,31 @@ class LastCardBound {
                            u64 classes, u64 bonus_extra, u32 cut) const;
     bool classes_by_character() const { return by_character_; }
 
-    // `mask_placed` of each mask one node of four placed cards asks (the
-    // node owns it), found once per class of masks that leave the placed
-    // cards alike: masks that agree on the units the placed cards share
-    // and on what their ceilings read (`SkillCeilings::last_mask_read`)
-    // fix the same ceilings, shared units and so power.
+    // `mask_placed` of each mask asked of one set of four placed cards,
+    // found once per class of masks that leave the placed cards alike:
+    // masks that agree on the units the placed cards share and on what
+    // their ceilings read (`SkillCeilings::last_mask_read`) fix the same
+    // ceilings, shared units and so power. One per search, so that no
+    // node clears room for all of them: the last card's node asks it, and
+    // the node of three placed cards that asked a child's last cards leaves
+    // there the child's cards, with the masks it asked and their power in
+    // a deck that fills a unit.
     class PlacedByMask {
       public:
-        PlacedByMask(const LastCardBound& last, const PartialSums& sums, const DeckSlots& deck);
+        explicit PlacedByMask(const LastCardBound& last) : last_(last) {}
+        // Takes the placed cards of `sums`, the first four of `deck`; the
+        // masks found stay while the cards and sums are the same. Returns
+        // `generation()`. `unit`, where given, bounds the placed cards'
+        // power in a deck that fills a unit (`placed_unit_power`).
+        u64 place(const PartialSums& sums, const DeckSlots& deck,
+                  std::optional<u64> unit = std::nullopt);
+        // The least `unit` given with these placed cards, where one was.
+        std::optional<u64> unit_of(const PartialSums& sums, const DeckSlots& deck) const {
+            return holds(sums, deck) ? unit_ : std::nullopt;
+        }
+        // Changes whenever other placed cards are taken: a caller that
+        // placed its own may hold them while it reads the same.
+        u64 generation() const { return generation_; }
         const MaskPlaced& of(usize mask) {
             const u8 known = class_of_[mask];
             return known != 0 ? found_[known - 1].placed : first_of(mask);
@@ -205,10 +222,17 @@ class LastCardBound {
       private:
         // `of` a mask not asked before.
         const MaskPlaced& first_of(usize mask);
+        bool holds(const PartialSums& sums, const DeckSlots& deck) const {
+            return placed_ && sums == sums_ &&
+                   std::equal(deck.begin(), deck.begin() + 4, deck_.begin());
+        }
 
         const LastCardBound& last_;
-        const PartialSums& sums_;
-        const DeckSlots& deck_;
+        PartialSums sums_;
+        DeckSlots deck_{};
+        std::optional<u64> unit_;
+        bool placed_ = false;
+        u64 generation_ = 0;
         SkillCeilings::LastMaskRead read_;
         std::array<u8, 64> class_of_{};  // per mask, 1 + its class; 0 before it is asked
         // Per class below `classes_`, its key and its placed cards, formed

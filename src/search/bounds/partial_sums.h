@@ -41,6 +41,8 @@ struct PartialSums {
     bool leader_limited = false;
     std::array<u16, 4> counted_limited{};
 
+    bool operator==(const PartialSums&) const = default;
+
     void add_skill(u8 value) {
         for (u8& s : skills)
             if (value > s) std::swap(value, s);

@@ -42,9 +42,13 @@ void DfsNode::expand_last_by_tiers() {
     const i64 upper = static_cast<i64>(entry >> 32);
     // The placed cards' skill values at most what each resolves to in a
     // deck of one card more, their power in a deck that fills a unit at
-    // most their variants for the units they share.
+    // most their variants for the units they share, as the parent's window
+    // test took it where it asked this node's cards.
     const PartialSums placed_ceiled = with_skill_ceilings(m_, sums_, partial_, depth_, 1);
-    const u64 placed_unit = state_.last_card->placed_unit_power(sums_, partial_, depth_);
+    LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
+    const std::optional<u64> handed = by_mask.unit_of(sums_, partial_);
+    const u64 placed_unit =
+        handed ? *handed : state_.last_card->placed_unit_power(sums_, partial_, depth_);
     // A last card that cannot lift its deck to the score-up lower bound
     // completes no deck: positions whose card's ceiling is below the floor
     // are passed over.
@@ -60,18 +64,18 @@ void DfsNode::expand_last_by_tiers() {
     };
     // Per unit mask of the last card, the placed cards as it leaves them
     // (`LastCardBound::mask_placed`), found on first use, once per class
-    // of masks that leave them alike (`LastCardBound::PlacedByMask`).
+    // of masks that leave them alike (`LastCardBound::PlacedByMask`); those
+    // the parent asked of this node's cards are kept. Only a debug build's
+    // checks of the decks met ask others meanwhile.
     const LastCardBound& last = *state_.last_card;
     const bool by_masks = last.mask_count() != 0;
-    std::optional<LastCardBound::PlacedByMask> by_mask;
+    u64 placed_as = ~u64{0};
     const auto exact = [&](usize k) -> const LastCardBound::MaskPlaced& {
-        if (!by_mask) by_mask.emplace(last, sums_, partial_);
-        return by_mask->of(k);
+        if (by_mask.generation() != placed_as) placed_as = by_mask.place(sums_, partial_);
+        return by_mask.of(k);
     };
-    const auto mask_bound = [&](usize k, usize l, usize r) {
-        return static_cast<u32>(last.mask_bound(exact(k), k, l, r, m_.bonus_extra));
-    };
-    // The same of one last card, in its own deck's attribute case.
+    // The bound of a last card of mask k with the placed cards as it
+    // leaves them, in its own deck's attribute case.
     const auto mask_card_bound = [&](usize k, u16 card) {
         return static_cast<u32>(last.mask_card_bound(exact(k), k, card, m_.bonus_extra));
     };
@@ -93,9 +97,17 @@ void DfsNode::expand_last_by_tiers() {
     }
     std::vector<LastRun>& runs = state_.last_runs;
     for (usize index = store.tiers.size(); index-- > 0;) {
+        // Of the first 64, only the tiers left in the mask: the next is
+        // the highest of them below.
+        if (index < 64 && !((tier_mask_ >> index) & 1)) {
+            const u64 below = tier_mask_ & ((u64{1} << index) - 1);
+            if (below == 0) break;
+            index = static_cast<usize>(std::bit_width(below));
+            continue;
+        }
         const TierRecord& tier = store.tiers[index];
         const i64 key = tier.tier_key;
-        if (key > upper || (index < 64 && !((tier_mask_ >> index) & 1))) continue;
+        if (key > upper) continue;
         const DfsTopDecks& decks = tier.decks;
         if (beneath(decks, static_cast<u32>(entry))) continue;
         // 1. The cards that land on this tier: per exact value of the
@@ -148,16 +160,15 @@ void DfsNode::expand_last_by_tiers() {
         // open, where masks are asked) cannot reach the tier's worst live
         // score hold no card it needs; nor do the cards of a unit mask
         // whose largest values over the tier's range cannot, with the
-        // placed cards as such a last card leaves them (bit k of `open`
-        // for mask k). Each mask is asked first with the placed cards as
-        // any last card leaves them (`LastCardBound::classes_left`): a key,
-        // or none where another mask turned away holds its values, where
-        // the other first forms the mask's placed cards, which costs
-        // several. Masks are asked of the whole range (`top`) and of each
-        // card alone: each costs a key, and a half rarely closes a mask its
-        // range left open. Ranges of sixteen cards or fewer are asked card
-        // by card: their halves mostly pass again, and the cards of the
-        // masks left open are few.
+        // placed cards as any last card leaves them (bit k of `open` for
+        // mask k; `LastCardBound::classes_left`: a key, or none where
+        // another mask turned away holds its values). Masks are asked of
+        // the whole range (`top`), and a mask left open of each card alone,
+        // with the placed cards as the mask leaves them: over the whole
+        // range those rarely close what the classes left open, and a half
+        // rarely closes a mask its range left open. Ranges of sixteen cards
+        // or fewer are asked card by card: their halves mostly pass again,
+        // and the cards of the masks left open are few.
         const auto visit = [&](const auto& self, usize l, usize r, u64 open, bool top) -> void {
             if (floor) {
                 const usize next = std::min(state_.score_up_suffix->first_at_least(l, *floor), r);
@@ -166,7 +177,10 @@ void DfsNode::expand_last_by_tiers() {
             }
             if (l >= r || state_.stop || state_.count_step()) return;
             if (state_.score_up && !state_.score_up->open(placed_ceiled, l, 1, low, high)) return;
-            // Below the whole range, of the masks left open alone.
+            // Below the whole range, of the masks left open alone. A whole
+            // run where masks are asked is asked class by class below: each
+            // class's key is at most the range's, which the window's test of
+            // the parent mostly left open already (`last_cards_beneath`).
             if (by_masks && !top) {
                 const u32 b = static_cast<u32>(
                     last.classes_bound(placed_ceiled, placed_unit, open, l, r, m_.bonus_extra));
@@ -174,7 +188,7 @@ void DfsNode::expand_last_by_tiers() {
                     if constexpr (CHECK_BOUNDS) check_class_cut(open, l, r, b);
                     return;
                 }
-            } else if (beneath(decks, range_bound(l, r))) {
+            } else if (!by_masks && beneath(decks, range_bound(l, r))) {
                 return;
             }
             if (by_masks && top) {
@@ -186,10 +200,6 @@ void DfsNode::expand_last_by_tiers() {
                             check_class_cut(u64{1} << k, l, r, static_cast<u32>(key));
                         return true;
                     });
-                for (u64 left = open; left != 0; left &= left - 1) {
-                    const usize k = static_cast<usize>(std::countr_zero(left));
-                    if (beneath(decks, mask_bound(k, l, r))) open &= ~(u64{1} << k);
-                }
                 if (open == 0) return;
             }
             if (r - l > 16) {
@@ -205,33 +215,31 @@ void DfsNode::expand_last_by_tiers() {
                 if (by_masks && !((open >> k) & 1)) continue;
                 // The card lands on this tier: its own range bound, far
                 // cheaper than its deck's, turns most away.
-                if (const u32 b = by_masks ? mask_card_bound(k, card) : range_bound(i, i + 1);
-                    beneath(decks, b)) {
+                const u32 b = by_masks ? mask_card_bound(k, card) : range_bound(i, i + 1);
+                partial_[depth_] = card;
+                if (beneath(decks, b)) {
                     if constexpr (CHECK_BOUNDS) {
-                        partial_[depth_] = card;
                         const auto key = evaluate_deck_key(pool_, context_, partial_);
                         VDZ_ASSERT(!key || static_cast<u32>(*key) <= b);
                     }
                     continue;
                 }
                 const PartialSums child = child_sums(m_, sums_, card);
-                partial_[depth_] = card;
                 // Each skill at most what it resolves to in this deck: a
                 // deck whose score up cannot meet the lower bound then is
                 // not evaluated.
-                const PartialSums ceiled = with_skill_ceilings(m_, child, partial_, 5, 0);
-                if (state_.score_up && !state_.score_up->open(ceiled, pool_.count(), 0, 0, 0))
+                if (state_.score_up &&
+                    !state_.score_up->open(with_skill_ceilings(m_, child, partial_, 5, 0),
+                                           pool_.count(), 0, 0, 0))
                     continue;
                 // The deck lands on this tier, whose list alone decides
-                // whether its bound leaves room, as the tiers' test would.
-                const u64 bound = complete_deck_bound(m_, partial_, ceiled, m_.bonus_extra);
-                const bool room = !beneath(decks, static_cast<u32>(bound));
-                VDZ_ASSERT(
-                    !CHECK_BOUNDS ||
-                    (half_percent_steps(deck_event_bonus(pool_, context_, partial_)) == key &&
-                     room == tiers_open(bound, child, depth_ + 1, i + 1, child_used(card))));
-                if (!room) continue;
-                descend(card, child, bound);
+                // whether it enters. Of the decks the card's bound lets
+                // through, the deck's own bound, which costs about half its
+                // evaluation, would turn few away: the deck is evaluated,
+                // under its card's bound.
+                VDZ_ASSERT(!CHECK_BOUNDS ||
+                           half_percent_steps(deck_event_bonus(pool_, context_, partial_)) == key);
+                descend(card, child, (static_cast<u64>(key) << 32) | b);
             }
         };
         // 2. The runs in ascending order, those that overlap as one.

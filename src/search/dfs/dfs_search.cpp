@@ -206,11 +206,13 @@ SearchRun run_dfs(const CardPool& pool, const SearchContext& context, const Suff
         context.multi_live_score_up_lower_bound && *context.multi_live_score_up_lower_bound > 0.0;
     std::optional<TierReach> tier_reach;
     std::optional<LastCardBound> last_card;
+    std::optional<LastCardBound::PlacedByMask> placed_by_mask;
     std::optional<ScoreUpReach> score_up;
     std::optional<BonusTotalBound> bonus_total;
     if (tiers && !context.final_chapter) {
         state.tier_reach = &tier_reach.emplace(state.bounds);
         state.last_card = &last_card.emplace(state.bounds);
+        state.placed_by_mask = &placed_by_mask.emplace(*state.last_card);
         if (score_up_cuts) state.score_up = &score_up.emplace(pool, context);
     }
     std::optional<WorldBloomPairBound> world_bloom_pair;

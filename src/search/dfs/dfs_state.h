@@ -107,6 +107,23 @@ struct PairTaker {
 
 struct SearchNodeState;
 
+// Whether a test that only spares later work, which never changes a result,
+// pays for itself: asked at first, and then while it turns away at least a
+// third of what it is asked, else once in sixteen asks, which tells when
+// that changes. The recent asks count most.
+struct PayingTest {
+    u32 asked = 0, turned = 0, passed = 0;
+    bool due() { return asked < 64 || 3 * turned >= asked || (++passed & 15) == 0; }
+    void note(bool turned_away) {
+        ++asked;
+        turned += turned_away ? 1 : 0;
+        if (asked == 1024) {
+            asked /= 2;
+            turned /= 2;
+        }
+    }
+};
+
 // Sets `state.bounds`' table of the doubled bonuses some deck of the pool
 // reaches; bounds only fall by it, so a search may learn it at any step.
 void learn_reachable_bonuses(SearchNodeState& state);
@@ -126,6 +143,16 @@ struct SearchNodeState {
     // completions can still land on.
     const TierReach* tier_reach = nullptr;
     const LastCardBound* last_card = nullptr;  // beside tier_reach
+    // The placed cards of a last card's node by the last card's masks
+    // (`PlacedByMask`), and their power in a deck that fills a unit, as the
+    // node of three that asked the child's window left them.
+    LastCardBound::PlacedByMask* placed_by_mask = nullptr;
+    // A last card's window, past its range's bound, asked by its masks
+    // (`DfsNode::last_cards_beneath`) and by its cards' exact totals
+    // (`DfsNode::window_open`): each costs about a third of the node of its
+    // placed cards that it spares, which asks each card of the window.
+    PayingTest last_masks{};
+    PayingTest last_totals{};
     // Set for one list of distinct characters outside the final chapter;
     // `bonus_floors` where its key ranks by event points.
     const LastCardUnits* last_units = nullptr;

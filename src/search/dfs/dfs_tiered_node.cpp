@@ -348,14 +348,18 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             if (beneath(decks, ask.later)) return false;
         }
         // The tier cuts a live score at or below its worst kept one, or
-        // below it (see `beneath`).
+        // below it (see `beneath`). A last card's window only where that
+        // pays (`PayingTest`).
         const u32 worst = static_cast<u32>(decks.worst_score());
-        if (state_.bonus_total &&
-            beneath(decks, static_cast<u32>(state_.bonus_total->bound(
-                               sums, from, free, window.lo - i64{sums.bonus_x10},
-                               window.hi - i64{sums.bonus_x10}, m_.bonus_extra, placed_unit,
-                               state_.tiers_in_slot_order ? worst : worst - 1, used)))) {
-            return false;
+        const bool last = listed && free == 1 && placed_unit;
+        if (state_.bonus_total && (!last || state_.last_totals.due())) {
+            const bool cut =
+                beneath(decks, static_cast<u32>(state_.bonus_total->bound(
+                                   sums, from, free, window.lo - i64{sums.bonus_x10},
+                                   window.hi - i64{sums.bonus_x10}, m_.bonus_extra, placed_unit,
+                                   state_.tiers_in_slot_order ? worst : worst - 1, used)));
+            if (last) state_.last_totals.note(cut);
+            if (cut) return false;
         }
     }
     return true;

@@ -4,7 +4,6 @@
 // out.
 #include <algorithm>
 #include <bit>
-#include <optional>
 
 #include "common/check.h"
 #include "search/dfs/dfs_node.h"
@@ -30,28 +29,35 @@ bool DfsNode::last_cards_beneath(const DfsTopDecks& decks, const PartialSums& su
     // bound over any range that holds that card, so the window's whole
     // range bounds it too, and a window none of whose masks is left open
     // gives the tier no deck. Many a node of four cards that would be
-    // formed only to close all its masks at once is so never formed.
+    // formed only to close all its masks at once is so never formed, where
+    // that is most of them (`PayingTest`); the node takes the placed
+    // cards' power in a deck that fills a unit from here.
     if (!ask.deck || last.mask_count() == 0) return false;
+    if (!state_.last_masks.due()) {
+        state_.placed_by_mask->place(sums, *ask.deck, placed_unit);
+        return false;
+    }
     const auto cut = [&](usize k, u64 key) {
         if (!beneath(decks, static_cast<u32>(key))) return false;
         if constexpr (CHECK_BOUNDS) check_mask_cut(decks, *ask.deck, used, k, from, to, key);
         return true;
     };
-    u64 open = last.classes_left(sums, placed_unit, classes & last.masks_in(from, to), from, to,
-                                 m_.bonus_extra, cut);
-    // The placed cards as each mask leaves them, formed once per class of
-    // masks that leave them alike: the classes of the characters left are
-    // mostly of a few unit masks.
-    std::optional<LastCardBound::PlacedByMask> by_mask;
-    for (u64 left = open; left != 0; left &= left - 1) {
-        const usize k = static_cast<usize>(std::countr_zero(left));
-        if (!by_mask) by_mask.emplace(last, sums, *ask.deck);
-        if (cut(k, last.mask_bound(by_mask->of(k), k, from, to, m_.bonus_extra)))
-            open &= ~(u64{1} << k);
-        else
-            return false;
-    }
-    return open == 0;
+    const bool closed = [&] {
+        u64 open = last.classes_left(sums, placed_unit, classes & last.masks_in(from, to), from, to,
+                                     m_.bonus_extra, cut);
+        // The placed cards as each mask leaves them, formed once per class
+        // of masks that leave them alike: the classes of the characters
+        // left are mostly of a few unit masks.
+        LastCardBound::PlacedByMask& by_mask = *state_.placed_by_mask;
+        if (open != 0) by_mask.place(sums, *ask.deck, placed_unit);
+        for (u64 left = open; left != 0; left &= left - 1) {
+            const usize k = static_cast<usize>(std::countr_zero(left));
+            if (!cut(k, last.mask_bound(by_mask.of(k), k, from, to, m_.bonus_extra))) return false;
+        }
+        return true;
+    }();
+    state_.last_masks.note(closed);
+    return closed;
 }
 
 void DfsNode::check_mask_cut(const DfsTopDecks& decks, const DeckSlots& placed, u32 used,
