@@ -46,12 +46,12 @@
 #include "common/check.h"
 #include "common/numeric.h"
 #include "search/bounds/least_above.h"
-#include "search/bounds/pareto_bound_table.h"
 #include "search/bounds/skill_ceiling.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/deck_key.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
+#include "search/kernels/bound_tables.h"
 #include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
 #include "search/kernels/deck_shape_powers.h"
@@ -60,25 +60,9 @@
 namespace vdz {
 namespace {
 
+using namespace bound_tables;
 using namespace challenge_key;
 using namespace deck_shapes;
-
-// Which power of each card the bound tables sum: its power column, its
-// largest in the shapes without the attribute, which a deck of two
-// attributes takes, or its plain power, for a deck that shares nothing.
-enum Powers : usize { COLUMN_POWERS, NO_ATTR_POWERS, PLAIN_POWERS, POWER_KINDS };
-
-u32 card_power(const CardPool& pool, u16 card, usize kind) {
-    if (kind == COLUMN_POWERS) return pool.power(card);
-    const ShapePowers shapes = shape_powers(pool, card);
-    u32 power = shapes[PLAIN_SHAPE];
-    if (kind == NO_ATTR_POWERS) {
-        for (u32 u = 0; u < 6; ++u)
-            power = std::max(power, shapes[unit_shape(u)]);
-        power = std::max(power, shapes[UNITS_SHAPE]);
-    }
-    return power;
-}
 
 // Running sums of the cards in slots 0..depth-1; each child gets a new one.
 struct PartialSums {
@@ -134,52 +118,6 @@ struct PartialSums {
         return best;
     }
 };
-
-// The bound table over the candidates' powers of one kind. The mysekai key
-// reads only a deck's power and bonus, so its table holds no skill and pairs
-// each choice's power with the bonus of the very same cards, not the largest
-// bonuses from its start on, held by other cards (see `pairs_bonus`).
-// Elsewhere it holds power and skill: the bonus key's lists would grow too
-// long with a fourth column.
-bool pairs_bonus(Target target) {
-    return target == Target::MYSEKAI;
-}
-
-ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<const u16> candidates,
-                             const std::vector<u32>& card_bonus_e3, usize kind) {
-    const bool bonus = pairs_bonus(target);
-    std::vector<u32> powers, bonuses;
-    std::vector<u8> skills;
-    for (const u16 c : candidates) {
-        powers.push_back(card_power(pool, c, kind));
-        skills.push_back(bonus ? 0 : pool.skill_value(c));
-        bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
-    }
-    return build_pareto_bound_table(powers, skills, bonuses);
-}
-
-// Per start position and number of cards, the largest power sum, skill
-// sum and skill value of the choices a table's list holds.
-struct ListMaxima {
-    bool any = false;  // the list holds a choice
-    u32 power = 0, skill = 0;
-    u8 top = 0;
-};
-using TableMaxima = std::vector<std::array<ListMaxima, 6>>;
-
-TableMaxima table_maxima(const ParetoBoundTable& table) {
-    TableMaxima out(table.rows.size());
-    for (usize i = 0; i < table.rows.size(); ++i)
-        for (usize r = 0; r < 6; ++r)
-            for (const BoundTriple& t : table.rows[i][r]) {
-                ListMaxima& m = out[i][r];
-                m.any = true;
-                m.power = std::max(m.power, t.power_sum);
-                m.skill = std::max(m.skill, t.skill_sum);
-                m.top = static_cast<u8>(std::max<u16>(m.top, t.max_skill));
-            }
-    return out;
-}
 
 // One search's state; lives for one call.
 struct BoundedSearch {
