@@ -4,8 +4,9 @@
 // cap. A partial deck can end in only the shapes its cards allow, so their
 // power is at most their largest sum over those shapes (several units
 // counted at each card's better variant per unit); each later card adds at most its power
-// column (its largest value in any shape), or its plain power once no unit
-// and no attribute can be shared any more. Every resolved skill value is at most its card's skill
+// column (its largest value in any shape), its largest value in the shapes without the
+// attribute once two cards differ in it, or its plain power once no unit and no attribute
+// can be shared any more. Every resolved skill value is at most its card's skill
 // value, so the five values sum to at most the cards' skill sum and none exceeds the largest.
 // Only challenge lives come this road (the pool builder turns dominance pruning off for them
 // alone), and the bounds are theirs: the five values play as they stand, with no multi live's
@@ -45,12 +46,12 @@
 #include "common/check.h"
 #include "common/numeric.h"
 #include "search/bounds/least_above.h"
-#include "search/bounds/pareto_bound_table.h"
 #include "search/bounds/skill_ceiling.h"
 #include "search/evaluation/deck_evaluator.h"
 #include "search/evaluation/deck_key.h"
 #include "search/evaluation/final_deck_order.h"
 #include "search/evaluation/top_decks.h"
+#include "search/kernels/bound_tables.h"
 #include "search/kernels/challenge_bonus_bound.h"
 #include "search/kernels/challenge_key_bound.h"
 #include "search/kernels/deck_shape_powers.h"
@@ -59,6 +60,7 @@
 namespace vdz {
 namespace {
 
+using namespace bound_tables;
 using namespace challenge_key;
 using namespace deck_shapes;
 
@@ -117,61 +119,14 @@ struct PartialSums {
     }
 };
 
-// The bound table over the candidates' power columns, or their plain powers
-// with `plain`. The mysekai key reads only a deck's power and bonus, so its
-// table holds no skill and pairs each choice's power with the bonus of the
-// very same cards, not the largest bonuses from its start on, held by other
-// cards (see `pairs_bonus`). Elsewhere it holds power and skill: the bonus
-// key's lists would grow too long with a fourth column.
-bool pairs_bonus(Target target) {
-    return target == Target::MYSEKAI;
-}
-
-ParetoBoundTable bound_table(const CardPool& pool, Target target, std::span<const u16> candidates,
-                             const std::vector<u32>& card_bonus_e3, bool plain) {
-    const bool bonus = pairs_bonus(target);
-    std::vector<u32> powers, bonuses;
-    std::vector<u8> skills;
-    for (const u16 c : candidates) {
-        powers.push_back(plain ? shape_powers(pool, c)[PLAIN_SHAPE] : pool.power(c));
-        skills.push_back(bonus ? 0 : pool.skill_value(c));
-        bonuses.push_back(bonus ? card_bonus_e3[c] : 0);
-    }
-    return build_pareto_bound_table(powers, skills, bonuses);
-}
-
-// Per start position and number of cards, the largest power sum, skill
-// sum and skill value of the choices a table's list holds.
-struct ListMaxima {
-    bool any = false;  // the list holds a choice
-    u32 power = 0, skill = 0;
-    u8 top = 0;
-};
-using TableMaxima = std::vector<std::array<ListMaxima, 6>>;
-
-TableMaxima table_maxima(const ParetoBoundTable& table) {
-    TableMaxima out(table.rows.size());
-    for (usize i = 0; i < table.rows.size(); ++i)
-        for (usize r = 0; r < 6; ++r)
-            for (const BoundTriple& t : table.rows[i][r]) {
-                ListMaxima& m = out[i][r];
-                m.any = true;
-                m.power = std::max(m.power, t.power_sum);
-                m.skill = std::max(m.skill, t.skill_sum);
-                m.top = static_cast<u8>(std::max<u16>(m.top, t.max_skill));
-            }
-    return out;
-}
-
 // One search's state; lives for one call.
 struct BoundedSearch {
     const CardPool& pool;
     const SearchContext& context;
     std::span<const u16> candidates;
-    ParetoBoundTable table;                // over the cards' power columns
-    ParetoBoundTable plain_table;          // the same over plain powers
-    std::vector<ShapePowers> card_powers;  // by pool index
-    std::vector<u32> card_bonus_e3;        // by pool index, see `card_bonus_bounds_e3`
+    std::array<ParetoBoundTable, POWER_KINDS> tables;  // over each kind of `Powers` in use
+    std::vector<ShapePowers> card_powers;              // by pool index
+    std::vector<u32> card_bonus_e3;                    // by pool index, see `card_bonus_bounds_e3`
     BoundModel model;
     ExtraBonus extra;
     LaterBonuses later_bonus;
@@ -183,7 +138,7 @@ struct BoundedSearch {
     // What each candidate's skill can resolve to, given a deck's cards.
     std::optional<SkillCeilings> ceilings;
     LastCardMasks last_masks;
-    TableMaxima maxima, plain_maxima;  // of `table` and `plain_table`
+    std::array<TableMaxima, POWER_KINDS> maxima;  // of `tables`
     // In the final chapter the first slot leads as it stands, so each card
     // set is valued under each card that may lead it. Where only some cards
     // may (those of `leader_character`), each of them is placed first in
@@ -199,6 +154,14 @@ struct BoundedSearch {
     u64 limited_cap = 5;              // limited bonuses a deck counts
     BonusAttrSums bonus_attrs{};      // the cards still to come with the attribute bonus
 
+    // The powers the later cards of a deck through `p` add at most. The
+    // table without the attribute's shapes is built for the mysekai key
+    // alone: tables of power and skill cost more to build than it saves.
+    usize later_powers(const PartialSums& p) const {
+        if (p.plain()) return PLAIN_POWERS;
+        return p.mixed_attributes && pairs_bonus(model.target) ? NO_ATTR_POWERS : COLUMN_POWERS;
+    }
+
     // Counts one step; true once the deadline has passed.
     bool count_step() {
         ++stats.nodes;
@@ -213,9 +176,30 @@ struct BoundedSearch {
     // with the entry's bonus where the table pairs it, else the largest
     // bonuses from `s` on with the attributes they bring (`BonusAttrSums`).
     bool list_beats(usize s, usize r, const PartialSums& p, u64 worst) const {
+        // Where the table pairs the bonus, a deck through `p`, whose cards
+        // share an attribute, either keeps it to its end, and so holds no
+        // other attribute's bonus, or takes a card of another, and so counts
+        // no card's power in a shape with the attribute: where more
+        // attributes would add bonus, each case is bounded on its own.
+        if (pairs_bonus(model.target) && !p.mixed_attributes && p.attr != NO_ATTR) {
+            const usize seen = std::min<u32>(bit_count(p.attrs_seen), 5);
+            if (extra.attrs_e3[seen][r] > extra.attrs_e3[seen][0]) {
+                PartialSums mixed = p;
+                mixed.mixed_attributes = true;
+                return list_beats_as(s, r, p, worst, 0) || list_beats_as(s, r, mixed, worst, r);
+            }
+        }
+        return list_beats_as(s, r, p, worst, r);
+    }
+
+    // `list_beats` where the deck takes at most `new_attrs` attributes its
+    // first 5 - r cards lack.
+    bool list_beats_as(usize s, usize r, const PartialSums& p, u64 worst, usize new_attrs) const {
         const bool paired = pairs_bonus(model.target);
         const u64 placed_bonus =
-            u64{p.bonus_e3} + (paired ? extra_e3(p, r, s) : first_e3(p, r, s) + later_e3(s, r, p));
+            u64{p.bonus_e3} + first_e3(p, r, s) +
+            (paired ? extra.attrs_e3[std::min<u32>(bit_count(p.attrs_seen), 5)][new_attrs]
+                    : later_e3(s, r, p));
         const bool plain = p.plain();
         const u32 power = plain ? p.power[PLAIN_SHAPE] : p.power_bound();
         std::array<u8, 5> slots{};
@@ -231,7 +215,7 @@ struct BoundedSearch {
         const bool by_places = model.leader_place && model.live_score_in_range && r < 5 &&
                                (model.first_slot_leads || r >= 2);
         std::optional<OpenPlaces> places;
-        for (const BoundTriple& t : (plain ? plain_table : table).rows[s][r]) {
+        for (const BoundTriple& t : tables[later_powers(p)].rows[s][r]) {
             const u8 best_skill = static_cast<u8>(std::max<u16>(p.max_skill, t.max_skill));
             const u8 lead = p.lead_known ? p.lead_skill : best_skill;
             const u32 power_sum = power + t.power_sum;
@@ -293,9 +277,10 @@ struct BoundedSearch {
 
     // Whether the four cards in `deck`, whose sums are `p`, and a last card
     // from candidate position `row` on may key above `worst`: per unit mask
-    // of such a card, the deck's shape powers (in each attribute case the
-    // cards leave open), each placed card's skill at its ceiling for the
-    // deck's units and the mask's best from there on (see `LastCardMasks`).
+    // and attribute of such a card, the deck's shape powers (sharing the
+    // attribute only where the four do and the last card's is theirs), each
+    // placed card's skill at its ceiling for the deck's units and the pair's
+    // best from there on (see `LastCardMasks`).
     bool last_card_beats(usize row, const PartialSums& p, u64 worst) const {
         u32 placed_units = 0;
         std::array<u16, 5> ids{};
@@ -303,10 +288,10 @@ struct BoundedSearch {
             placed_units |= pool.unit_mask(deck[s]) & ALL_UNITS;
             ids[s] = pool.card_id(deck[s]);
         }
-        // The last card's bound and the attribute bonus: each mask's best
-        // bound with any attribute, or the best of both over all masks.
+        // The last card's bound and the attribute bonus: each pair's best
+        // bound with the attributes the deck then holds, or the best of both
+        // over all pairs.
         const u64 bonus = u64{p.bonus_e3} + first_e3(p, 1, row);
-        const u64 attrs = extra_e3(p, 1, row) - first_e3(p, 1, row);
         const u64 joint = later_e3(row, 1, p);
         const u32 besides = later_bonus.largest_besides(row, {ids.data(), 4});
         // The placed cards' ceilings, once per class of masks that read
@@ -320,6 +305,28 @@ struct BoundedSearch {
             if (!b.any) continue;
             const u8 mask = last_masks.masks[k];
             const u32 shared = p.common_units & mask;
+            // A pair of any attribute may or may not share the deck's, and
+            // may or may not bring a new one.
+            const u8 attr = last_masks.attrs[k];
+            u32 power = 0;
+            for (const bool same : {false, true}) {
+                if (same ? p.mixed_attributes || (attr != NO_ATTR && attr != p.attr)
+                         : !p.mixed_attributes && attr == p.attr)
+                    continue;
+                const usize shape = deck_shape(shared, same);
+                power = std::max(power, p.power[shape] + b.power[shape]);
+            }
+            const u64 attrs = attr == NO_ATTR
+                                  ? extra_e3(p, 1, row) - first_e3(p, 1, row)
+                                  : extra.attrs_e3[std::min<u32>(
+                                        bit_count(p.attrs_seen | bonus_attrs.bit(attr)), 5)][0];
+            const u64 deck_bonus =
+                bonus + std::min<u64>(std::min(b.bonus_e3, besides) + attrs, joint);
+            // The mysekai key reads no skill.
+            if (model.target == Target::MYSEKAI) {
+                if (bound_key(model, power, 0, 0, 0, deck_bonus) > worst) return true;
+                continue;
+            }
             const u32 distinct = static_cast<u32>(std::popcount(placed_units | mask));
             if (!read) read = ceilings->last_mask_read({deck.data(), 4});
             const u32 key = read->key(mask);
@@ -349,14 +356,7 @@ struct BoundedSearch {
                 top = std::max(top, v);
             }
             const u8 lead = p.lead_known ? std::min(p.lead_skill, slots[0]) : top;
-            u32 power = 0;
-            for (const bool same : {false, true}) {
-                if (same && p.mixed_attributes) continue;
-                const usize shape = deck_shape(shared, same);
-                power = std::max(power, p.power[shape] + b.power[shape]);
-            }
-            if (bound_key_above(model, power, sum, top, lead,
-                                bonus + std::min<u64>(std::min(b.bonus_e3, besides) + attrs, joint),
+            if (bound_key_above(model, power, sum, top, lead, deck_bonus,
                                 id_places_multiplier_e6(model, slots, ids, 4), worst)) {
                 return true;
             }
@@ -456,7 +456,7 @@ struct BoundedSearch {
     // stops within 1/256 of the largest bonus, below the least.
     u32 child_bonus_floor(usize start, usize free, const PartialSums& p, u64 worst) const {
         const bool plain = p.plain();
-        const auto& row = (plain ? plain_table : table).rows[start][free];
+        const auto& row = tables[later_powers(p)].rows[start][free];
         if (row.empty()) return UINT32_MAX;
         u32 power = 0, skill = 0;
         u8 top = p.max_skill;
@@ -488,7 +488,7 @@ struct BoundedSearch {
     u32 child_skill_floor(usize depth, usize start, usize free, const PartialSums& p, u64 worst,
                           u32 least) const {
         const bool plain = p.plain();
-        const TableMaxima& lists = plain ? plain_maxima : maxima;
+        const TableMaxima& lists = maxima[later_powers(p)];
         if (!lists[start][free].any) return UINT32_MAX;
         const u32 power =
             lists[start][free].power + (plain ? p.power[PLAIN_SHAPE] : p.power_bound());
@@ -576,6 +576,11 @@ struct BoundedSearch {
         return std::nullopt;
     }
 
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+    // Debug builds: each node's start and sums on the way to the leaf.
+    std::array<std::pair<usize, PartialSums>, 5> path{};
+#endif
+
     void visit(usize depth, usize start, const PartialSums& sums);
 };
 
@@ -590,9 +595,18 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         // Every bound is the largest of these leaf bounds over the choices
         // it covers, so this one must hold for the deck itself.
         VDZ_ASSERT(!key || *key == 0 || list_beats(n, 0, sums, *key - 1));
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+        // So must the list bound of every node above it.
+        for (usize d = 1; d < 5; ++d)
+            VDZ_ASSERT(!key || *key == 0 ||
+                       list_beats(path[d].first, 5 - d, path[d].second, *key - 1));
+#endif
         if (key && *key > worst_kept()) best.push({*key, listed});
         return;
     }
+#if !defined(NDEBUG) || defined(VDZ_CHECKS)
+    path[depth] = {start, sums};
+#endif
     // 2. The node's threshold, read once; 0 means no bound anywhere here.
     const u64 worst = worst_kept();
     if (worst != 0 && !list_beats(start, 5 - depth, sums, worst)) return;
@@ -608,7 +622,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
     usize failed = 0;
     const bool skill_floors = worst != 0 && depth >= 3 && model.target != Target::BONUS;
     u32 skill_floor = skill_floors ? child_skill_floor(depth, start, 5 - depth, sums, worst, 0) : 0;
-    if (skill_floor > maxima[start][1].top) return;
+    if (skill_floor > maxima[COLUMN_POWERS][start][1].top) return;
     usize floor_from = start;
     const std::optional<u16> fixed_id = fixed_id_at(depth);
     // A free leader's four come from the whole list, so neither the list's
@@ -632,7 +646,7 @@ void BoundedSearch::visit(usize depth, usize start, const PartialSums& sums) {
         if (skill_floors && i >= floor_from + FLOOR_EVERY) {
             skill_floor = child_skill_floor(depth, i, 5 - depth, sums, worst, skill_floor);
             floor_from = i;
-            if (skill_floor > maxima[i][1].top) return;
+            if (skill_floor > maxima[COLUMN_POWERS][i][1].top) return;
         }
         if (fixed_id && id != *fixed_id) continue;
         if (free_leader && leader_character && pool.character_id(c) != *leader_character) continue;
@@ -725,8 +739,7 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
     BoundedSearch search{pool,
                          context,
                          candidates,
-                         bound_table(pool, context.target, candidates, card_bonus_e3, false),
-                         bound_table(pool, context.target, candidates, card_bonus_e3, true),
+                         {},
                          all_shape_powers(pool),
                          card_bonus_e3,
                          bound_model(context, suffix),
@@ -738,7 +751,6 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
                          {},
                          false,
                          std::nullopt,
-                         {},
                          {},
                          {},
                          false,
@@ -760,10 +772,15 @@ SearchResult search_bounded(const CardPool& pool, const SearchContext& context,
     }
     search.bonus_attrs = BonusAttrSums(pool, context, candidates, search.card_bonus_e3);
     search.ceilings.emplace(pool, context, candidates, true);
+    // Pairs of a mask and an attribute cost the skill bounds a pass each:
+    // only the mysekai key, which reads no skill, has them.
     search.last_masks = last_card_masks(pool, candidates, search.card_powers, search.card_bonus_e3,
-                                        *search.ceilings);
-    search.maxima = table_maxima(search.table);
-    search.plain_maxima = table_maxima(search.plain_table);
+                                        *search.ceilings, pairs_bonus(context.target));
+    for (usize k = 0; k < POWER_KINDS; ++k) {
+        if (k == NO_ATTR_POWERS && !pairs_bonus(context.target)) continue;
+        search.tables[k] = bound_table(pool, context.target, candidates, card_bonus_e3, k);
+        search.maxima[k] = table_maxima(search.tables[k]);
+    }
     if (candidates.size() >= 5) search.visit(0, 0, {});
     SearchResult result;
     result.decks = std::move(search.best).take_entries();

@@ -18,8 +18,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
+#include "common/check.h"
 #include "search/bounds/support_bonus_bound.h"
 
 namespace vdz {
@@ -41,6 +43,41 @@ u64 support_bound_e3(const SupportDeckList& list, u16 own) {
         sum += top[e].second;
     return ceil_e3(sum);
 }
+
+// The same for every card that leads a deck reading one list, whose entries
+// (their values taken at least 0) are sorted once, largest first: T' is the
+// first `count` of them of other ids, summed in the same order. A NaN value
+// has no place in the order, and leaves each card to the sum above.
+class SortedSupport {
+  public:
+    explicit SortedSupport(const SupportDeckList& list) : list_(list) {
+        for (const SupportEntry& e : list.entries) {
+            entries_.emplace_back(e.card_id, std::max(e.value, 0.0));
+            ordered_ &= !std::isnan(e.value);
+        }
+        std::stable_sort(entries_.begin(), entries_.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+    }
+
+    u64 bound_e3(u16 own) const {
+        if (!ordered_) return support_bound_e3(list_, own);
+        double sum = 0.0;
+        usize taken = 0;
+        for (const auto& [id, value] : entries_) {
+            if (taken == list_.count) break;
+            if (id == own) continue;
+            sum += value;
+            ++taken;
+        }
+        VDZ_ASSERT(ceil_e3(sum) == support_bound_e3(list_, own));
+        return ceil_e3(sum);
+    }
+
+  private:
+    const SupportDeckList& list_;
+    std::vector<std::pair<u16, double>> entries_;
+    bool ordered_ = true;
+};
 
 }  // namespace
 
@@ -71,6 +108,9 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
                        const std::vector<u32>& card_bonus_e3) {
     ExtraBonus out;
     out.first_e3.assign(pool.count(), 0);
+    const auto& per_character = context.world_bloom_support.per_character;
+    std::optional<SortedSupport> general;
+    std::vector<std::optional<SortedSupport>> own_lists(per_character.size());
     for (u16 i = 0; i < pool.count(); ++i) {
         u64 first = 0;
         if (context.final_chapter) {
@@ -82,13 +122,14 @@ ExtraBonus extra_bonus(const CardPool& pool, const SearchContext& context,
         if (context.world_bloom) {
             // The list `deck_support_list` gives a deck led by this card.
             const u8 character = pool.character_id(i);
-            const auto& per_character = context.world_bloom_support.per_character;
             const bool own = context.final_chapter && character < per_character.size() &&
                              per_character[character].count != 0;
+            std::optional<SortedSupport>& sorted = own ? own_lists[character] : general;
+            if (!sorted)
+                sorted.emplace(own ? per_character[character]
+                                   : context.world_bloom_support.general);
             const u64 taken = 100u * pool.event_bonus(i).total_x10() - card_bonus_e3[i];
-            first += taken + support_bound_e3(own ? per_character[character]
-                                                  : context.world_bloom_support.general,
-                                              pool.card_id(i));
+            first += taken + sorted->bound_e3(pool.card_id(i));
         }
         out.first_e3[i] = first;
         out.open_first_e3 = std::max(out.open_first_e3, first);

@@ -480,6 +480,61 @@ TEST(BoundedSearch, HighBonusesOfFewAttributesNeverMeetTheFifthAttribute) {
     EXPECT_LT(nodes, all_evaluations * 2 / 3);
 }
 
+// World Bloom decks of one unit and two attributes, where sharing the
+// attribute lifts each card's power by a third of a fifth of a mysekai power
+// step and a second attribute adds its bonus: a deck takes either the
+// attribute's powers or the second attribute's bonus, never both. The bonus
+// is small in some rounds, where one attribute wins, and large in others,
+// where two do. Equal bonuses and few powers tie most decks of either kind,
+// and second variants share their card ids. Bounds that let the two meet
+// pass every tied deck.
+TEST(BoundedSearch, TheAttributesPowerAndTheSecondAttributesBonusNeverMeet) {
+    std::mt19937 rng(225);
+    u64 all_evaluations = 0, nodes = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<TestCard> cards;
+        const usize n = 12 + rng() % 5;
+        for (usize i = 0; i < n; ++i) {
+            const u32 power = 43000 + 600 * static_cast<u32>(rng() % 4);
+            TestCard c = plain_card(static_cast<u16>(1 + i), static_cast<u8>(1 + rng() % 3), power,
+                                    static_cast<u8>(100 + 20 * (rng() % 2)),
+                                    static_cast<u8>(rng() % 4 ? 1 : 2));
+            c.unit_values = {power - 3000, power - 2000, power, power + 1500};
+            c.power = power + 1500;
+            c.base_x10 = rng() % 4 ? 500 : 250;
+            if (i > 0 && rng() % 5 == 0) {
+                c = cards[rng() % i];
+                c.skill_value = c.skill.plain_value = static_cast<u8>(90 + rng() % 40);
+            }
+            cards.push_back(c);
+        }
+        SearchContext context;
+        context.target = round % 4 == 3 ? Target::BONUS : Target::MYSEKAI;
+        context.live_type = rng() % 2 ? LiveType::CHALLENGE : LiveType::CHALLENGE_AUTO;
+        context.dominance_pruning = false;
+        context.music_base_scores = {1.1, 0.9, 0.0};
+        context.music_skill_scores[0] = {10, 20, 30, 40, 50, 60};
+        context.music_skill_scores[2] = {30, 30, 20, 20, 10, 60};
+        context.event_kind = 2;
+        context.world_bloom = true;
+        context.distinct_attr_bonus = {0, 0, static_cast<u16>(round % 2 ? 3 : 60), 6, 10, 15};
+        context.world_bloom_support.general.entries = {{1, 20.0}, {900, 35.0}};
+        context.world_bloom_support.general.count = 1;
+        const CardPool pool = test::make_pool(cards, context);
+        const u64 limit = 1 + rng() % 6;
+        SCOPED_TRACE(testing::Message() << "round " << round);
+
+        const std::vector<u16> list = challenge_candidate_order(pool, context);
+        const SearchResult got =
+            bounded(pool, context, build_suffix_tables(pool, context), list, limit);
+        EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
+        nodes += got.stats.nodes;
+    }
+    // Bounds that let the two meet take two fifths as many steps as there
+    // are decks here.
+    EXPECT_LT(nodes, all_evaluations / 4);
+}
+
 TEST(BoundedSearch, BoundsCutOnceTheListIsFull) {
     // Twenty cards of one character, strength falling with the index.
     std::vector<TestCard> cards;
