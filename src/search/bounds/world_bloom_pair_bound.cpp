@@ -80,8 +80,9 @@ void WorldBloomPairBound::Best::add(u32 v, u8 c) {
     count = static_cast<u8>(std::min<usize>(count + 1u, LIST));
 }
 
-WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
-    : m_(&m), pairs_asked_(pairs_asked) {
+WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked, usize streak,
+                                         usize kept)
+    : m_(&m), pairs_asked_(pairs_asked), streak_needed_(streak), kept_(std::min(kept, KEPT)) {
     const CardPool& pool = *m.pool;
     const usize n = pool.count();
     const auto total = [&](usize i) { return pool.event_bonus(static_cast<u16>(i)).total_x10(); };
@@ -122,6 +123,7 @@ WorldBloomPairBound::WorldBloomPairBound(const BoundModel& m, usize pairs_asked)
         }
     }
     member_at_.push_back(static_cast<u32>(members_.size()));
+    run_sides_.resize(classes_.size() * attrs_);
     // 2. From each run's end down, each card joins the lists of its
     // attribute from its position to the run's end.
     const auto add_card = [&](Best* l, u16 card) {
@@ -207,10 +209,13 @@ u64 WorldBloomPairBound::combo_key(const PartialSums& placed, const Combo& c, u6
     return bound_key(*m_, c.power, skills, lead_bound(placed, skills), bonus);
 }
 
+// Inlined: the first pass forms many combos, each in a few instructions.
 template <class PairOf, class FirstSkills>
-bool WorldBloomPairBound::form_combo(const PartialSums& placed, u64 placed_unit, bool one_attr,
-                                     const PairOf& pair_of, const FirstSkills& first_skills,
-                                     Combo& combo) const {
+[[gnu::always_inline]] inline bool WorldBloomPairBound::form_combo(const PartialSums& placed,
+                                                                   u64 placed_unit, bool one_attr,
+                                                                   const PairOf& pair_of,
+                                                                   const FirstSkills& first_skills,
+                                                                   Combo& combo) const {
     const i64 plain = pair_of(PLAIN);
     if (plain == NONE) return false;
     // The power of such a deck, as the other bounds take it.
@@ -219,9 +224,8 @@ bool WorldBloomPairBound::form_combo(const PartialSums& placed, u64 placed_unit,
         shape = std::max(shape, u64{placed.unitless_power_sum} +
                                     static_cast<u64>(std::max<i64>(pair_of(SAME_ATTR), 0)));
     const usize units = one_attr ? UNIT : MIXED;
-    for (u32 u = 0; u < 6; ++u) {
-        if (!((placed.common_units >> u) & 1u)) continue;
-        const i64 unit = pair_of(units + u);
+    for (u32 left = placed.common_units & 0x3Fu; left != 0; left &= left - 1) {
+        const i64 unit = pair_of(units + static_cast<usize>(std::countr_zero(left)));
         if (unit > 0) shape = std::max(shape, placed_unit + static_cast<u64>(unit));
     }
     combo.power = std::min(u64{placed.power_sum} + static_cast<u64>(pair_of(POWER)), shape);
@@ -262,6 +266,44 @@ WorldBloomPairBound::Tops WorldBloomPairBound::tops_of(const Best* y, u32 used, 
         out.second[part] = j < b.count ? i64{b.value[j]} : NONE;
     }
     return out;
+}
+
+[[gnu::always_inline]] inline i64 WorldBloomPairBound::side_pair(const Side& x, const Side& y,
+                                                                 bool same, usize part) {
+    // `pair_max` of the two sides' first two entries outside the used
+    // characters: the lists hold one entry per character, so where the
+    // first two share theirs, each side's second is of another.
+    const i64 x1 = x.tops.first[part], x2 = x.tops.second[part];
+    if (same) return x2 == NONE ? NONE : x1 + x2;
+    const i64 y1 = y.tops.first[part], y2 = y.tops.second[part];
+    if (x1 == NONE || y1 == NONE) return NONE;
+    if (x.tops.character[part] != y.tops.character[part]) return x1 + y1;
+    i64 out = y2 == NONE ? NONE : x1 + y2;
+    if (x2 != NONE) out = std::max(out, x2 + y1);
+    return out;
+}
+
+[[gnu::always_inline]] inline bool WorldBloomPairBound::sides_combo(const PartialSums& placed,
+                                                                    u64 placed_unit, const Side& x,
+                                                                    const Side& y, bool same,
+                                                                    bool one_attr,
+                                                                    Combo& combo) const {
+    const auto pair_of = [&](usize part) { return side_pair(x, y, same, part); };
+    const auto first_skills = [&] {
+        const usize s = combo.skill_of;
+        const i64 other = same ? x.tops.second[s] : y.tops.first[s];
+        return std::pair<u32, u32>{static_cast<u32>(std::max<i64>(x.tops.first[s], 0)),
+                                   static_cast<u32>(std::max<i64>(other, 0))};
+    };
+    return form_combo(placed, placed_unit, one_attr, pair_of, first_skills, combo);
+}
+
+const WorldBloomPairBound::Side& WorldBloomPairBound::read_side(usize k, usize a, usize p, u32 used,
+                                                                Side& scratch) const {
+    Side* side = p == classes_[k].begin ? &run_sides_[k * attrs_ + a] : &scratch;
+    side->used = used;
+    side->tops = tops_of(lists(p, a), used, 0x3F, SKILL);
+    return *side;
 }
 
 bool WorldBloomPairBound::card_combo(const PartialSums& placed, u64 placed_unit, usize card,
@@ -372,59 +414,105 @@ std::optional<u64> WorldBloomPairBound::bound(const PartialSums& placed, u64 pla
     if (hi < 0 || lo > hi) return std::nullopt;
     const u32 placed_attrs = bit_count(placed.attr_mask);
     const u64 bonus = u64{placed.bonus_sum} + ceil_percent(static_cast<u32>(hi)) + 2 + bonus_extra;
-    // Per pair of runs and attributes, its power and two skill values; the
-    // largest of each bound them all, and most questions end there.
-    std::array<Combo, 256> combos;  // the first `count`, each set before read
-    usize count = 0;
-    bool all_kept = true;
-    Combo joined{};
+    if (used == streak_used_) {
+        ++streak_;
+    } else {
+        streak_used_ = used;
+        streak_ = 0;
+    }
+    const bool kept_sides = streak_ >= streak_needed_;
+    // Each pair of runs and attributes whose totals fit the window and whose
+    // attributes bring an asked count, with its lists, and its kept sides
+    // where those serve; stops where `visit` returns true.
+    Side x_scratch, y_scratch;
     const auto classes_end = classes_.end();
-    for (usize k1 = class_at_[row]; k1 < classes_.size(); ++k1) {
-        const i64 t1 = classes_[k1].total;
-        if (2 * t1 < lo) break;  // later runs add less
-        if (t1 > hi) continue;
-        const usize p1 = std::max<usize>(classes_[k1].begin, row);
-        // The runs of the other card: at most the first's total, within
-        // the window beside it.
-        auto k2 =
-            std::partition_point(classes_.begin() + static_cast<std::ptrdiff_t>(k1), classes_end,
-                                 [&](const Class& c) { return i64{c.total} > hi - t1; });
-        for (; k2 != classes_end && t1 + k2->total >= lo; ++k2) {
-            const bool one_run = static_cast<usize>(k2 - classes_.begin()) == k1;
-            const usize p2 = one_run ? p1 : k2->begin;
-            for (usize a1 = 0; a1 < attrs_; ++a1) {
-                const Best* x = lists(p1, a1);
-                if (x[PLAIN].count == 0) continue;
-                for (usize a2 = one_run ? a1 : 0; a2 < attrs_; ++a2) {
-                    const Best* y = lists(p2, a2);
-                    if (y[PLAIN].count == 0) continue;
-                    const u32 mask =
-                        placed.attr_mask | (1u << attr_code_[a1]) | (1u << attr_code_[a2]);
-                    if (!((new_attrs >> (bit_count(mask) - placed_attrs)) & 1u)) continue;
-                    const bool same = one_run && a1 == a2;
-                    Combo combo{};
-                    combo.skill_of = SKILL;
-                    if (!combo_of(placed, placed_unit, x, y, used, same, bit_count(mask) == 1,
-                                  combo))
-                        continue;
-                    combo.k1 = static_cast<u16>(k1);
-                    combo.k2 = static_cast<u16>(k2 - classes_.begin());
-                    combo.a1 = static_cast<u8>(a1);
-                    combo.a2 = static_cast<u8>(a2);
-                    combo.p1 = static_cast<u16>(p1);
-                    combo.p2 = static_cast<u16>(p2);
-                    joined.power = std::max(joined.power, combo.power);
-                    joined.skill[0] = std::max(joined.skill[0], combo.skill[0]);
-                    joined.skill[1] = std::max(joined.skill[1], combo.skill[1]);
-                    if (count < combos.size()) {
-                        combos[count++] = combo;
-                    } else {
-                        all_kept = false;
+    const auto for_each_pair = [&](const auto& visit) {
+        for (usize k1 = class_at_[row]; k1 < classes_.size(); ++k1) {
+            const i64 t1 = classes_[k1].total;
+            if (2 * t1 < lo) break;  // later runs add less
+            if (t1 > hi) continue;
+            const usize p1 = std::max<usize>(classes_[k1].begin, row);
+            // The runs of the other card: at most the first's total, within
+            // the window beside it.
+            auto k2 = std::partition_point(classes_.begin() + static_cast<std::ptrdiff_t>(k1),
+                                           classes_end,
+                                           [&](const Class& c) { return i64{c.total} > hi - t1; });
+            for (; k2 != classes_end && t1 + k2->total >= lo; ++k2) {
+                const usize run2 = static_cast<usize>(k2 - classes_.begin());
+                const bool one_run = run2 == k1;
+                const usize p2 = one_run ? p1 : k2->begin;
+                for (usize a1 = 0; a1 < attrs_; ++a1) {
+                    const Best* x = lists(p1, a1);
+                    if (x[PLAIN].count == 0) continue;
+                    const Side* tx = kept_sides ? &run_side(k1, a1, p1, used, x_scratch) : nullptr;
+                    for (usize a2 = one_run ? a1 : 0; a2 < attrs_; ++a2) {
+                        const Best* y = lists(p2, a2);
+                        if (y[PLAIN].count == 0) continue;
+                        const u32 mask =
+                            placed.attr_mask | (1u << attr_code_[a1]) | (1u << attr_code_[a2]);
+                        if (!((new_attrs >> (bit_count(mask) - placed_attrs)) & 1u)) continue;
+                        const bool same = one_run && a1 == a2;
+                        const Side* ty = !kept_sides ? nullptr
+                                         : same      ? tx
+                                                     : &run_side(run2, a2, p2, used, y_scratch);
+                        Combo at{};
+                        at.k1 = static_cast<u16>(k1);
+                        at.k2 = static_cast<u16>(run2);
+                        at.a1 = static_cast<u8>(a1);
+                        at.a2 = static_cast<u8>(a2);
+                        at.p1 = static_cast<u16>(p1);
+                        at.p2 = static_cast<u16>(p2);
+                        if (visit(at, x, y, tx, ty, same, bit_count(mask) == 1)) return;
                     }
                 }
             }
         }
+    };
+    // Per pair of runs and attributes, its power and two skill values; the
+    // largest of each bound them all, and most questions end there.
+    std::array<Combo, KEPT> combos;  // the first `count`, each set before read
+    // Where more pairs hold two cards (those whose plain power does) than
+    // are kept, the largest of each part is the answer, and only whether it
+    // passes the cut matters: counted first, the pass then stops at the
+    // first of those largest parts that passes.
+    bool many = false;
+    if (cut_at && kept_sides) {
+        usize n = 0;
+        for_each_pair([&](const Combo&, const Best*, const Best*, const Side* tx, const Side* ty,
+                          bool same, bool) {
+            n += side_pair(*tx, *ty, same, PLAIN) != NONE ? 1 : 0;
+            return n > kept_;
+        });
+        many = n > kept_;
     }
+    usize count = 0;
+    bool all_kept = !many;
+    Combo joined{};
+    u64 passed = 0;
+    for_each_pair([&](const Combo& at, const Best* x, const Best* y, const Side* tx, const Side* ty,
+                      bool same, bool one_attr) {
+        Combo combo = at;
+        combo.skill_of = SKILL;
+        if (tx ? !sides_combo(placed, placed_unit, *tx, *ty, same, one_attr, combo)
+               : !combo_of(placed, placed_unit, x, y, used, same, one_attr, combo))
+            return false;
+        const Combo was = joined;
+        joined.power = std::max(joined.power, combo.power);
+        joined.skill[0] = std::max(joined.skill[0], combo.skill[0]);
+        joined.skill[1] = std::max(joined.skill[1], combo.skill[1]);
+        if (many) {
+            if (joined.power == was.power && joined.skill == was.skill) return false;
+            passed = combo_key(placed, joined, bonus);
+            return static_cast<u32>(passed) > *cut_at;
+        }
+        if (count < kept_) {
+            combos[count++] = combo;
+        } else {
+            all_kept = false;
+        }
+        return false;
+    });
+    if (many) return static_cast<u32>(passed) > *cut_at ? passed : combo_key(placed, joined, bonus);
     if (count == 0 && all_kept) return std::nullopt;
     const auto key_of = [&](const Combo& c) { return combo_key(placed, c, bonus); };
     const u64 loose = key_of(joined);

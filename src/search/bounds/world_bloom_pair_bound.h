@@ -21,8 +21,11 @@ namespace vdz {
 // by bonus from some position on; read only afterwards.
 class WorldBloomPairBound {
   public:
-    // `pairs_asked` as `PAIRS_ASKED` (tests ask fewer pairs one by one).
-    explicit WorldBloomPairBound(const BoundModel& m, usize pairs_asked = PAIRS_ASKED);
+    // `pairs_asked` as `PAIRS_ASKED`, `streak` as `STREAK` and `kept` as
+    // `KEPT` (tests ask fewer pairs one by one, read kept sides at once and
+    // keep fewer pairs of runs).
+    explicit WorldBloomPairBound(const BoundModel& m, usize pairs_asked = PAIRS_ASKED,
+                                 usize streak = STREAK, usize kept = KEPT);
 
     // Whether free cards from position `row` on lie where the pool is
     // listed by bonus.
@@ -52,6 +55,11 @@ class WorldBloomPairBound {
     // asked hold few.
     static constexpr usize PAIRS_ASKED = 64;
     static constexpr usize SCREENED = 256;
+    // At most this many pairs of runs and attributes are kept to be asked
+    // one by one; where more hold pairs, the largest of each part answers.
+    static constexpr usize KEPT = 256;
+    // Kept sides serve from this many questions of one `used` in a row.
+    static constexpr usize STREAK = 64;
 
   private:
     // The parts each card brings, summed over the two free cards.
@@ -133,6 +141,32 @@ class WorldBloomPairBound {
         std::array<u8, PARTS> character{};
     };
     Tops tops_of(const Best* y, u32 used, u32 units, usize skill) const;
+    // A side of the first pass: `tops_of` its lists (every part that pass
+    // reads) for the characters outside `used`.
+    struct Side {
+        u32 used = ~u32{0};
+        Tops tops;
+    };
+    // The side of run `k` and attribute index `a` from position `p` on
+    // (`scratch` where `p` is inside the run), kept per run and index for
+    // the last `used` asked.
+    const Side& run_side(usize k, usize a, usize p, u32 used, Side& scratch) const {
+        if (p == classes_[k].begin) {
+            const Side& kept = run_sides_[k * attrs_ + a];
+            if (kept.used == used) return kept;
+        }
+        return read_side(k, a, p, used, scratch);
+    }
+    const Side& read_side(usize k, usize a, usize p, u32 used, Side& scratch) const;
+    mutable std::vector<Side> run_sides_;  // per run and attribute index
+    // Where the search asks one `used` many times in a row (where fixed
+    // characters fill the first slots, every deck shares them), each
+    // question reads each run's side beside many others, and the kept
+    // sides serve it; elsewhere each pair's lists are read as asked.
+    mutable u32 streak_used_ = ~u32{0};
+    mutable usize streak_ = 0;
+    // `pair_max` of part `part` of two sides (one where `same`).
+    static i64 side_pair(const Side& x, const Side& y, bool same, usize part);
     // `combo_of` of the card at position `card` alone, of a character
     // outside `used`, and the lists `y` read into `tops`: the same parts,
     // each the card's value and the best of the other side of another
@@ -143,6 +177,9 @@ class WorldBloomPairBound {
     // or attribute.
     bool lists_combo(const PartialSums& placed, u64 placed_unit, const Best* x, const Tops& tops,
                      u32 used, bool one_attr, Combo& combo) const;
+    // `combo_of` of two sides (one where `same`).
+    bool sides_combo(const PartialSums& placed, u64 placed_unit, const Side& x, const Side& y,
+                     bool same, bool one_attr, Combo& combo) const;
     // The parts of a pair as `combo_of` forms them from `pair_of(part)`, the
     // largest sum of the pair's values of one part (-1 where it has
     // none), and `first_skills()`, the first skill value of each side
@@ -234,6 +271,8 @@ class WorldBloomPairBound {
     // of its run and index from it on in that order.
     std::vector<Best> member_lists_;
     usize pairs_asked_ = PAIRS_ASKED;
+    usize streak_needed_ = STREAK;
+    usize kept_ = KEPT;
 };
 
 }  // namespace vdz

@@ -171,6 +171,15 @@ bool DfsNode::block_pairs_open(const PartialSums& block, u64 unit, usize from, i
     // asked where n or n + 1 more give the window's attribute bonus.
     const WorldBloomPairBound* pair = state_.world_bloom_pair;
     if (!pair || !pair->covers(from) || bit_count(ask.used) > 2) return true;
+    // Where the block's slot holds a fixed character, b, a child of this
+    // node (`admitted`), is of it, and x and y, one card per character,
+    // are of others; the range may hold other cards, which no deck takes
+    // there.
+    u32 used = ask.used;
+    const usize fixed = context_.fixed_cards.size();
+    if (context_.dominance_pruning && depth_ >= fixed &&
+        depth_ - fixed < context_.fixed_characters.size())
+        used |= 1u << context_.fixed_characters[depth_ - fixed];
     PartialSums placed = block;
     const u8 range_attrs = first_range_->attrs;
     const bool one = bit_count(range_attrs) == 1;
@@ -188,7 +197,7 @@ bool DfsNode::block_pairs_open(const PartialSums& block, u64 unit, usize from, i
     // it (see `beneath`).
     const u32 worst = static_cast<u32>(decks.worst_score());
     const std::optional<u64> key =
-        pair->bound(placed, unit, from, ask.used, lack, high, adds, m_.bonus_extra,
+        pair->bound(placed, unit, from, used, lack, high, adds, m_.bonus_extra,
                     state_.tiers_in_slot_order ? worst : worst - 1);
     return key && !beneath(decks, static_cast<u32>(*key));
 }

@@ -2,12 +2,15 @@
 // asked as the tiered search asks it, against every deck of small pools:
 // asked to cut just below a deck's live score, within that deck's own total
 // and attribute count, it must not, whether each pair of runs is bounded by
-// its lists, pair by pair or card by card first.
+// its lists, pair by pair or card by card first, and whether its sides are
+// read from the kept ones (which must answer as the lists do) or too many
+// pairs of runs hold pairs to keep them.
 #include "search/bounds/world_bloom_pair_bound.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
 #include <random>
 
 #include "brute_force_decks.h"
@@ -57,9 +60,16 @@ TEST(WorldBloomPairBound, NoDeckCutBelowItsLiveScore) {
         const SuffixTables suffix = build_suffix_tables(pool, context);
         const BoundModel m = make_bound_model(pool, context, suffix);
         const LastCardBound last(m);
-        // Every pair of runs asked pair by pair, and card by card first.
-        const WorldBloomPairBound by_pairs(m);
+        // Every pair of runs asked pair by pair, and card by card first; by
+        // the lists, or by kept sides from the first question, keeping all
+        // pairs of runs, one or none.
+        constexpr usize ASKED = WorldBloomPairBound::PAIRS_ASKED;
+        const WorldBloomPairBound by_pairs(m, ASKED, SIZE_MAX);
         const WorldBloomPairBound by_cards(m, 0);
+        const WorldBloomPairBound by_sides(m, ASKED, 0);
+        const WorldBloomPairBound keeps_one(m, ASKED, 0, 1);
+        const WorldBloomPairBound keeps_none(m, ASKED, 0, 0);
+        const WorldBloomPairBound lists_keep_none(m, ASKED, SIZE_MAX, 0);
         const usize n = pool.count();
         const auto character = [&](usize i) { return pool.character_id(static_cast<u16>(i)); };
         usize asked = 0;
@@ -92,14 +102,19 @@ TEST(WorldBloomPairBound, NoDeckCutBelowItsLiveScore) {
                                 attrs |= 1u << (pool.attr(deck[s]) & 7u);
                             const u8 new_attrs = static_cast<u8>(
                                 1u << (std::popcount(attrs) - std::popcount(placed.attr_mask)));
-                            for (const WorldBloomPairBound* bound : {&by_pairs, &by_cards}) {
-                                const std::optional<u64> got =
-                                    bound->bound(ceiled, unit, c + 1, used, total, total, new_attrs,
-                                                 m.bonus_extra, live - 1, &deck);
+                            const auto ask = [&](const WorldBloomPairBound& bound) {
+                                return bound.bound(ceiled, unit, c + 1, used, total, total,
+                                                   new_attrs, m.bonus_extra, live - 1, &deck);
+                            };
+                            for (const WorldBloomPairBound* bound :
+                                 {&by_pairs, &by_cards, &by_sides, &keeps_one, &keeps_none,
+                                  &lists_keep_none}) {
+                                const std::optional<u64> got = ask(*bound);
                                 ASSERT_TRUE(got && static_cast<u32>(*got) >= live)
                                     << "round " << round << " deck " << a << " " << b << " " << c
                                     << " " << x << " " << y;
                             }
+                            ASSERT_EQ(ask(by_sides), ask(by_pairs));
                             ++asked;
                         }
                 }
