@@ -258,10 +258,13 @@ inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, 
 // there the key is not taken slot by slot.
 // Searches whose bounds read no slot's place (`BoundModel::slot_places`)
 // read no slots either: the key is the same without them.
+// Inline in every bound: the last card's bounds ask it some hundred
+// thousand times a search, one call deeper.
 template <class Values>
-u64 free_slots_key(const BoundModel& m, const PartialSums& sums, u64 power,
-                   const SkillValues& skills, u32 lead, u64 bonus, double coupled,
-                   const Values& free, usize count, usize row) {
+[[gnu::always_inline]] inline u64 free_slots_key(const BoundModel& m, const PartialSums& sums,
+                                                 u64 power, const SkillValues& skills, u32 lead,
+                                                 u64 bonus, double coupled, const Values& free,
+                                                 usize count, usize row) {
     if (usize{sums.placed} + count != 5 || !m.slot_places)
         return bound_key(m, power, skills, lead, bonus, coupled);
     const SlotSkills slots = slot_skills(sums, free, count, row);
