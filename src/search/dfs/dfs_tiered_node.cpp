@@ -338,9 +338,10 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             if (last) state_.last_totals.note(cut);
             return cut;
         };
-        // Two free cards' totals bound turns away most of the windows the
-        // range bounds below would, at less cost: it is asked first.
-        if (free == 2 && totals_cut()) return false;
+        // With two free cards or more, the totals bound turns away most of
+        // the windows the range bounds below would, at less cost: it is
+        // asked first.
+        if (free >= 2 && totals_cut()) return false;
         const bool ends_before = listed && to < pool_.count();
         if (listed && free == 1 && placed_unit) {
             // A last card, one card per character, is of a character not
@@ -365,7 +366,7 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             }
             if (beneath(decks, ask.later)) return false;
         }
-        if (free != 2 && totals_cut()) return false;
+        if (free < 2 && totals_cut()) return false;
     }
     return true;
 }
