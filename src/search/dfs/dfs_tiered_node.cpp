@@ -340,8 +340,11 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
         };
         // With two free cards or more, the totals bound turns away most of
         // the windows the range bounds below would, at less cost: it is
-        // asked first.
-        if (free >= 2 && totals_cut()) return false;
+        // asked first. With three or more, the few windows it leaves that
+        // those would turn away cost less to search than asking them all,
+        // so it alone is asked.
+        if (free >= 3 && state_.bonus_total) return !totals_cut();
+        if (free == 2 && totals_cut()) return false;
         const bool ends_before = listed && to < pool_.count();
         if (listed && free == 1 && placed_unit) {
             // A last card, one card per character, is of a character not
