@@ -36,6 +36,7 @@
 #include "search/bounds/character_ranks.h"
 #include "search/bounds/final_bound.h"
 #include "search/bounds/least_above.h"
+#include "search/bounds/picked_key.h"
 #include "search/evaluation/deck_evaluator.h"
 
 namespace vdz {
@@ -141,6 +142,11 @@ std::array<u32, 5> row_top_skills(const SuffixTables& t, usize row, usize column
     return top;
 }
 
+// `position_bound_of` by key type `Key`: the search takes its own.
+template <class Key>
+u64 position_bound_in(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
+                      usize row, usize columns, u64 bonus);
+
 }  // namespace
 
 BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
@@ -161,6 +167,8 @@ BoundModel make_bound_model(const CardPool& pool, const SearchContext& context,
         m.room_teammates = 4 * i64{*suffix.teammate_power};
     }
     m.key_formula = pick_key_formula(m);
+    m.position_key = with_key_type(
+        key_shape(m), []<class Key>() { return BoundModel::PositionKey{position_bound_in<Key>}; });
     m.slot_places = suffix.slot_places_known && context.dominance_pruning;
     // The least five-fold score up the lower bound admits, with its margin:
     // nine values of at most 255 make at most 2295.
@@ -411,7 +419,10 @@ u64 position_bound(const BoundModel& m, const PartialSums& sums, usize row, usiz
                              later_bonus(m, sums, row, columns, bonus_extra));
 }
 
-u64 position_bound_of(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
+namespace {
+
+template <class Key>
+u64 position_bound_in(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
                       usize row, usize columns, u64 bonus) {
     VDZ_ASSERT(row < t.power_sums.size() && columns <= 5);
     const u64 power = completion_power(t, sums, row, columns);
@@ -419,7 +430,14 @@ u64 position_bound_of(const BoundModel& m, const SuffixTables& t, const PartialS
     const std::array<u32, 5> more = row_top_skills(t, row, columns);
     const SkillValues skills = merge_skills(sums, more, columns);
     const SlotSkills slots = slot_skills(sums, more, columns, row);
-    return bound_key(m, power, skills, lead_bound(sums, skills), bonus, coupled, &slots);
+    return Key::key(m, power, skills, lead_bound(sums, skills), bonus, coupled, &slots);
+}
+
+}  // namespace
+
+u64 position_bound_of(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
+                      usize row, usize columns, u64 bonus) {
+    return m.position_key(m, t, sums, row, columns, bonus);
 }
 
 usize BoundModel::first_power_at_least(usize from, u32 floor, bool plain) const {

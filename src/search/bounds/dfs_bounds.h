@@ -105,6 +105,11 @@ struct BoundModel {
     using KeyFormula = u64 (*)(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead,
                                u64 bonus, double coupled, const SlotSkills* slots);
     KeyFormula key_formula = nullptr;
+    // `position_bound_of` in the steps of the search's formula, picked once
+    // as `key_formula` is.
+    using PositionKey = u64 (*)(const BoundModel& m, const SuffixTables& t, const PartialSums& sums,
+                                usize row, usize columns, u64 bonus);
+    PositionKey position_key = nullptr;
     u64 power_limit = UINT32_MAX;
     i64 room_power_factor = 5;
     i64 room_teammates = 0;
@@ -246,6 +251,16 @@ inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, 
     return m.key_formula(m, power, skills, lead, bonus, coupled, slots);
 }
 
+// `bound_key` as a key type: the search's formula through its pointer. A
+// bound that asks many keys may take a picked formula's own
+// (`PickedKey`, `with_key_type`) in its steps instead.
+struct ModelKey {
+    static u64 key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
+                   double coupled, const SlotSkills* slots) {
+        return bound_key(m, power, skills, lead, bonus, coupled, slots);
+    }
+};
+
 // `bound_key` of the decks of the placed cards of `sums` and `count` free
 // cards from position `row` on whose skill values, largest first, are at
 // most `free`'s first `count`. Where these fill the deck's five slots, the
@@ -258,10 +273,13 @@ inline u64 bound_key(const BoundModel& m, u64 power, const SkillValues& skills, 
 // there the key is not taken slot by slot.
 // Searches whose bounds read no slot's place (`BoundModel::slot_places`)
 // read no slots either: the key is the same without them.
+// Inline in every bound: the last card's bounds ask it some hundred
+// thousand times a search, one call deeper.
 template <class Values>
-u64 free_slots_key(const BoundModel& m, const PartialSums& sums, u64 power,
-                   const SkillValues& skills, u32 lead, u64 bonus, double coupled,
-                   const Values& free, usize count, usize row) {
+[[gnu::always_inline]] inline u64 free_slots_key(const BoundModel& m, const PartialSums& sums,
+                                                 u64 power, const SkillValues& skills, u32 lead,
+                                                 u64 bonus, double coupled, const Values& free,
+                                                 usize count, usize row) {
     if (usize{sums.placed} + count != 5 || !m.slot_places)
         return bound_key(m, power, skills, lead, bonus, coupled);
     const SlotSkills slots = slot_skills(sums, free, count, row);

@@ -182,4 +182,28 @@ auto with_key_shape(const KeyShape& s, Picked&& picked, General&& general) {
                        : of.template operator()<false, false>();
 }
 
+// `bound_key` under formula F as a key type (`ModelKey`): the picked
+// formula's steps, taken in the bound's own.
+template <bool BonusTarget, bool RoomTerm, LiveFormula F>
+struct PickedKey {
+    static u64 key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
+                   double coupled, const SlotSkills* slots) {
+        VDZ_ASSERT(m.key_formula == (picked_key<BonusTarget, RoomTerm, F>));
+        if (below_score_up_floor(m, skills, lead)) return 0;
+        return picked_key<BonusTarget, RoomTerm, F>(m, power, skills, lead, bonus, coupled, slots);
+    }
+};
+
+// `of.template operator()<Key>()` of the search's key type: its picked
+// formula's, or `ModelKey` where it takes the general one.
+template <class Of>
+auto with_key_type(const KeyShape& s, Of&& of) {
+    return with_key_shape(
+        s,
+        [&]<bool BonusTarget, bool RoomTerm, LiveFormula F>() {
+            return of.template operator()<PickedKey<BonusTarget, RoomTerm, F>>();
+        },
+        [&] { return of.template operator()<ModelKey>(); });
+}
+
 }  // namespace vdz

@@ -323,6 +323,28 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             return false;
     }
     if (!bonus_only && free > 0 && decks.full() && decks.worst_score() != 0) {
+        // The tier cuts a live score at or below its worst kept one, or
+        // below it (see `beneath`). A last card's window only where that
+        // pays (`PayingTest`).
+        const u32 worst = static_cast<u32>(decks.worst_score());
+        const bool last = listed && free == 1 && placed_unit;
+        const auto totals_cut = [&] {
+            if (!state_.bonus_total || (last && !state_.last_totals.due())) return false;
+            const bool cut =
+                beneath(decks, static_cast<u32>(state_.bonus_total->bound(
+                                   sums, from, free, window.lo - i64{sums.bonus_x10},
+                                   window.hi - i64{sums.bonus_x10}, m_.bonus_extra, placed_unit,
+                                   state_.tiers_in_slot_order ? worst : worst - 1, used)));
+            if (last) state_.last_totals.note(cut);
+            return cut;
+        };
+        // With two free cards or more, the totals bound turns away most of
+        // the windows the range bounds below would, at less cost: it is
+        // asked first. With three or more, the few windows it leaves that
+        // those would turn away cost less to search than asking them all,
+        // so it alone is asked.
+        if (free >= 3 && state_.bonus_total) return !totals_cut();
+        if (free == 2 && totals_cut()) return false;
         const bool ends_before = listed && to < pool_.count();
         if (listed && free == 1 && placed_unit) {
             // A last card, one card per character, is of a character not
@@ -347,20 +369,7 @@ bool DfsNode::window_open(const TenthsWindow& window, u8 attrs, const DfsTopDeck
             }
             if (beneath(decks, ask.later)) return false;
         }
-        // The tier cuts a live score at or below its worst kept one, or
-        // below it (see `beneath`). A last card's window only where that
-        // pays (`PayingTest`).
-        const u32 worst = static_cast<u32>(decks.worst_score());
-        const bool last = listed && free == 1 && placed_unit;
-        if (state_.bonus_total && (!last || state_.last_totals.due())) {
-            const bool cut =
-                beneath(decks, static_cast<u32>(state_.bonus_total->bound(
-                                   sums, from, free, window.lo - i64{sums.bonus_x10},
-                                   window.hi - i64{sums.bonus_x10}, m_.bonus_extra, placed_unit,
-                                   state_.tiers_in_slot_order ? worst : worst - 1, used)));
-            if (last) state_.last_totals.note(cut);
-            if (cut) return false;
-        }
+        if (free < 2 && totals_cut()) return false;
     }
     return true;
 }
