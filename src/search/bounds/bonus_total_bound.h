@@ -209,11 +209,11 @@ class BonusTotalBound {
                               std::optional<u64> placed_unit) const;
     // `key_of(e, sums, row, 2, hi, bonus_extra, placed_unit)` of `base`'s
     // question: the walks ask millions, each in the steps of the search's
-    // key formula (`with_key_shape`), picked once (`pair_key_`).
+    // key formula (`with_key_type`), picked once (`pair_key_`).
     u64 pair_key(const Entry& e, const PairKeyBase& base) const {
         return (this->*pair_key_)(e, base);
     }
-    template <class Formula>
+    template <class Key>
     u64 pair_key_in(const Entry& e, const PairKeyBase& base) const;
     u64 (BonusTotalBound::*pair_key_)(const Entry& e, const PairKeyBase& base) const = nullptr;
     // With two free cards from `row` on whose totals add `lo`..=`hi`, of

@@ -74,25 +74,6 @@ constexpr u64 SKILL_POWER = 250;
 // measured.
 constexpr u64 FIRST_POWER = 500;
 
-// A pair's key formula: the search's picked one, in the pair key's own
-// steps, or the general one (`bound_key`).
-struct GeneralFormula {
-    static u64 key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
-                   double coupled) {
-        return bound_key(m, power, skills, lead, bonus, coupled);
-    }
-};
-template <bool BonusTarget, bool RoomTerm, LiveFormula F>
-struct PickedFormula {
-    static u64 key(const BoundModel& m, u64 power, const SkillValues& skills, u32 lead, u64 bonus,
-                   double coupled) {
-        VDZ_ASSERT(m.key_formula == (picked_key<BonusTarget, RoomTerm, F>));
-        if (below_score_up_floor(m, skills, lead)) return 0;
-        return picked_key<BonusTarget, RoomTerm, F>(m, power, skills, lead, bonus, coupled,
-                                                    nullptr);
-    }
-};
-
 }  // namespace
 
 u32 BonusTotalBound::PairParts::differing(const Entry& a, const Entry& b) {
@@ -142,12 +123,8 @@ void BonusTotalBound::prepare_pairs(std::vector<Entry> ones) {
     }
     for (PairSum& sum : pair_sums_)
         sum.wait = std::max(PAIR_BUILD_ASKS, sum.wait / PAIR_BUILD_DIV);
-    pair_key_ = with_key_shape(
-        key_shape(*m_),
-        [&]<bool BonusTarget, bool RoomTerm, LiveFormula F>() {
-            return &BonusTotalBound::pair_key_in<PickedFormula<BonusTarget, RoomTerm, F>>;
-        },
-        [&] { return &BonusTotalBound::pair_key_in<GeneralFormula>; });
+    pair_key_ = with_key_type(key_shape(*m_),
+                              [&]<class Key>() { return &BonusTotalBound::pair_key_in<Key>; });
     pair_nodes_.assign(1, PairNode{});  // index 0 marks a leaf's children
     pair_shadows_.assign(1, Entry{});
     pair_joins_from_.assign(1, PairJoinFrom{});
@@ -386,7 +363,7 @@ BonusTotalBound::PairKeyBase BonusTotalBound::pair_key_base(const PartialSums& s
     return b;
 }
 
-template <class Formula>
+template <class Key>
 u64 BonusTotalBound::pair_key_in(const Entry& e, const PairKeyBase& base) const {
     // As `key_of` with two free cards, in the same steps, so the same key.
     const PartialSums& sums = *base.sums;
@@ -431,7 +408,7 @@ u64 BonusTotalBound::pair_key_in(const Entry& e, const PairKeyBase& base) const 
         return free_slots_key(*m_, sums, power, skills, lead, base.bonus, coupled,
                               std::array<u32, 2>{v0, v1}, 2, base.row);
     }
-    return Formula::key(*m_, power, skills, lead, base.bonus, coupled);
+    return Key::key(*m_, power, skills, lead, base.bonus, coupled, nullptr);
 }
 
 std::optional<u64> BonusTotalBound::pair_bound(const PartialSums& sums, usize row, i64 lo, i64 hi,
