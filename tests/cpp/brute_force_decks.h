@@ -346,16 +346,9 @@ inline TestCard every_skill_kind_card(std::mt19937& rng, u16 card_id, u8 charact
     switch (rng() % 4) {
         case 1: {
             c.skill = {};
-            c.skill.has_unit_count = true;
             const u8 low = static_cast<u8>(40 + rng() % 40);
             const u8 step = static_cast<u8>(rng() % 25);
-            c.skill.unit_count = {static_cast<u8>(rng() % 3 == 0 ? 5 : character % 3),
-                                  low,
-                                  static_cast<u8>(low + step),
-                                  static_cast<u8>(low + 2 * step),
-                                  static_cast<u8>(low + 3 * step),
-                                  static_cast<u8>(low + 4 * step)};
-            c.skill_value = c.skill.unit_count[5];
+            set_unit_count_skill(c, static_cast<u8>(rng() % 3 == 0 ? 5 : character % 3), low, step);
             break;
         }
         case 2:

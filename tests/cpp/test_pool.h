@@ -55,6 +55,20 @@ inline TestCard plain_card(u16 card_id, u8 character, u32 power, u8 skill, u8 at
     return c;
 }
 
+// Makes `c`'s skill grow with the deck's cards of unit `unit`: `low` with
+// one of them, `step` more for each further one; the column holds the
+// largest value.
+inline void set_unit_count_skill(TestCard& c, u8 unit, u8 low, u8 step) {
+    c.skill.has_unit_count = true;
+    c.skill.unit_count = {unit,
+                          low,
+                          static_cast<u8>(low + step),
+                          static_cast<u8>(low + 2 * step),
+                          static_cast<u8>(low + 3 * step),
+                          static_cast<u8>(low + 4 * step)};
+    c.skill_value = c.skill.unit_count[5];
+}
+
 inline PoolCandidate to_candidate(const TestCard& t) {
     PoolCandidate c;
     c.card_id = t.card_id;

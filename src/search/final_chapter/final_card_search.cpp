@@ -514,22 +514,15 @@ CardSearchState place_card(const GroupSearchState& gs, const CardSearchState& s,
 namespace {
 
 // Whether every node of the group search on the way to the groups of
-// `order` has a tied and a step bound of at least `key`: the groups by index, each node
-// holding the first d and any start up to the next.
+// `order` has a tied and a step bound of at least `key`.
 [[maybe_unused]] bool tied_group_bounds_hold(const GroupSearchState& gs,
                                              const std::array<usize, 4>& order, u64 key) {
-    std::array<usize, 4> chosen = order;
-    std::sort(chosen.begin(), chosen.end());
-    for (usize d = 0; d <= 4; ++d) {
-        const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
-        const usize last = d == 4 ? gs.groups.size() : chosen[d];
-        for (usize start = first; start <= last; ++start)
-            if (key > tied_group_upper_bound(gs, chosen, d, start) ||
-                key > step_group_key(gs, chosen, d, start) ||
-                (d == 3 && !tied_group_frontier_holds(gs, chosen, start, key)))
-                return false;
-    }
-    return true;
+    return holds_on_the_way_to(
+        gs, order, [&](const std::array<usize, 4>& chosen, usize d, usize start) {
+            return key <= tied_group_upper_bound(gs, chosen, d, start) &&
+                   key <= step_group_key(gs, chosen, d, start) &&
+                   (d != 3 || tied_group_frontier_holds(gs, chosen, start, key));
+        });
 }
 
 }  // namespace

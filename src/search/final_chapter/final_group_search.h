@@ -4,6 +4,7 @@
 // and handed to the card-level search.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <vector>
@@ -54,6 +55,24 @@ bool group_reaches_score_up(const SearchContext& context, std::span<const Charac
                             std::span<const GroupSuffixEntry> suffix, usize start,
                             const std::array<usize, 4>& chosen, usize depth,
                             const LeaderValues& leader);
+
+// Whether `holds(chosen, depth, start)` at every node of the group search
+// on the way to the groups of `order`: the groups by index (`chosen`), each
+// node holding the first `depth` of them and any start up to the next. The
+// debug checks' walk over the cuts a deck of those groups passed.
+template <class Holds>
+bool holds_on_the_way_to(const GroupSearchState& gs, const std::array<usize, 4>& order,
+                         Holds&& holds) {
+    std::array<usize, 4> chosen = order;
+    std::sort(chosen.begin(), chosen.end());
+    for (usize d = 0; d <= 4; ++d) {
+        const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
+        const usize last = d == 4 ? gs.groups.size() : chosen[d];
+        for (usize start = first; start <= last; ++start)
+            if (!holds(chosen, d, start)) return false;
+    }
+    return true;
+}
 
 // Chooses groups depth .. 3 from `start` on and searches their cards.
 void search_character_groups(const GroupSearchState& gs, usize depth, usize start,

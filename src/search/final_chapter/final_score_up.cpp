@@ -34,6 +34,15 @@ i64 least_score_up_sum(const GroupSearchState& gs, const UnitCounts& most) {
     return low;
 }
 
+// How many of a group's score-up levels, from the first, hold cards whose
+// ceiling is at least `least`: the levels' least ceilings fall.
+usize levels_reaching(const std::vector<ScoreUpLevel>& levels, i64 least) {
+    usize n = levels.size();
+    while (n > 0 && i64{levels[n - 1].least} < least)
+        --n;
+    return n;
+}
+
 }  // namespace
 
 u32 score_up_in(const GroupSearchState& gs, u16 c, const UnitCounts& most) {
@@ -131,11 +140,8 @@ std::optional<OpenGroupSums> narrowed_open_sums(const GroupSearchState& gs,
     if (surplus >= t.score_up_free[d]) return std::nullopt;
     std::array<usize, 4> level{};
     for (usize q = d; q < 4; ++q) {
-        const std::vector<ScoreUpLevel>& levels = gs.groups[order[q]].score_up_levels;
-        const i64 least = i64{t.score_up_ceiling[q]} - surplus;
-        usize n = levels.size();
-        while (n > 0 && i64{levels[n - 1].least} < least)
-            --n;
+        const usize n = levels_reaching(gs.groups[order[q]].score_up_levels,
+                                        i64{t.score_up_ceiling[q]} - surplus);
         if (n == 0) {
             o.reachable = false;
             return o;
@@ -178,9 +184,7 @@ PartReach score_up_part(const GroupSearchState& gs, const std::array<usize, 4>& 
     bool restricted = false;
     for (usize k = 0; k < 4; ++k) {
         const std::vector<ScoreUpLevel>& levels = gs.groups[chosen[k]].score_up_levels;
-        usize n = levels.size();
-        while (n > 0 && i64{levels[n - 1].least} < i64{ceiling[k]} - surplus)
-            --n;
+        const usize n = levels_reaching(levels, i64{ceiling[k]} - surplus);
         if (n == 0) return PartReach::NONE;
         level[k] = n - 1;
         restricted = restricted || n < levels.size();
@@ -222,17 +226,11 @@ bool score_up_cuts_hold(const GroupSearchState& gs, const std::array<usize, 4>& 
             return false;
         if (d < 4) s = place_card(gs, s, deck[d + 1], most);
     }
-    std::array<usize, 4> chosen = order;
-    std::sort(chosen.begin(), chosen.end());
-    for (usize d = 0; d <= 4; ++d) {
-        const usize first = d == 0 ? 0 : chosen[d - 1] + 1;
-        const usize last = d == 4 ? gs.groups.size() : chosen[d];
-        for (usize start = first; start <= last; ++start)
-            if (!group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, start, chosen, d,
-                                        gs.leader))
-                return false;
-    }
-    return true;
+    return holds_on_the_way_to(
+        gs, order, [&](const std::array<usize, 4>& chosen, usize d, usize start) {
+            return group_reaches_score_up(*gs.context, gs.groups, gs.group_suffix, start, chosen, d,
+                                          gs.leader);
+        });
 }
 
 }  // namespace vdz

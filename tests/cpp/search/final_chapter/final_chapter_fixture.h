@@ -41,11 +41,7 @@ inline TestCard random_final_card(std::mt19937& rng, u16 card_id, u8 character, 
     // their largest value.
     if (rng() % 4 == 0) {
         const u8 low = static_cast<u8>(40 + rng() % 40), step = static_cast<u8>(rng() % 20);
-        c.skill.has_unit_count = true;
-        c.skill.unit_count = {static_cast<u8>(rng() % 2),      low,
-                              static_cast<u8>(low + step),     static_cast<u8>(low + 2 * step),
-                              static_cast<u8>(low + 3 * step), static_cast<u8>(low + 4 * step)};
-        c.skill_value = static_cast<u8>(low + 4 * step);
+        set_unit_count_skill(c, static_cast<u8>(rng() % 2), low, step);
     }
     return c;
 }

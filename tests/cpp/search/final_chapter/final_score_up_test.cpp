@@ -45,14 +45,7 @@ TEST(FinalScoreUp, UnitCountSkillsCountAtTheDecksOwnUnitCards) {
                 if (character != 1 && rng() % 3 != 0) {
                     const u8 low = static_cast<u8>(30 + rng() % 30),
                              step = static_cast<u8>(15 + rng() % 10);
-                    c.skill.has_unit_count = true;
-                    c.skill.unit_count = {unit,
-                                          low,
-                                          static_cast<u8>(low + step),
-                                          static_cast<u8>(low + 2 * step),
-                                          static_cast<u8>(low + 3 * step),
-                                          static_cast<u8>(low + 4 * step)};
-                    c.skill_value = c.skill.unit_count[5];
+                    test::set_unit_count_skill(c, unit, low, step);
                 }
                 cards.push_back(c);
             }

@@ -57,14 +57,15 @@ std::vector<DeckEntry> unbounded(const CardPool& pool, const SearchContext& cont
 }
 
 // One round of the oracles: the bounded search over the candidate order
-// keeps what the enumeration keeps; each adds its evaluations to its count.
-void expect_enumeration(const CardPool& pool, const SearchContext& context, u64 limit,
-                        u64& bounded_evaluations, u64& all_evaluations) {
+// keeps what the enumeration keeps, which adds its evaluations to
+// `all_evaluations`; the bounded search's stats are returned.
+SearchStats expect_enumeration(const CardPool& pool, const SearchContext& context, u64 limit,
+                               u64& all_evaluations) {
     const std::vector<u16> list = challenge_candidate_order(pool, context);
     const SuffixTables suffix = build_suffix_tables(pool, context);
     const SearchResult got = bounded(pool, context, suffix, list, limit);
     EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
-    bounded_evaluations += got.stats.evaluations;
+    return got.stats;
 }
 
 TEST(BoundedSearch, KeepsWhatTheUnboundedEnumerationKeeps) {
@@ -84,7 +85,8 @@ TEST(BoundedSearch, KeepsWhatTheUnboundedEnumerationKeeps) {
         const u64 limit = 1 + rng() % 8;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+        bounded_evaluations +=
+            expect_enumeration(pool, context, limit, all_evaluations).evaluations;
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);  // the bounds do cut
 }
@@ -113,7 +115,8 @@ TEST(BoundedSearch, KeepsWhatTheEnumerationKeepsOnEverySkillKind) {
         const u64 limit = 1 + rng() % 4;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+        bounded_evaluations +=
+            expect_enumeration(pool, context, limit, all_evaluations).evaluations;
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);
 }
@@ -148,7 +151,8 @@ TEST(BoundedSearch, SpecificOrdersOverCopiesOfFewCards) {
         const u64 limit = 1 + rng() % 6;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+        bounded_evaluations +=
+            expect_enumeration(pool, context, limit, all_evaluations).evaluations;
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);
 }
@@ -269,7 +273,8 @@ TEST(BoundedSearch, BonusBeyondTheCardsFollowsTheFirstCardAndTheAttributes) {
         const u64 limit = 1 + rng() % 6;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+        bounded_evaluations +=
+            expect_enumeration(pool, context, limit, all_evaluations).evaluations;
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);  // the bounds do cut
 }
@@ -320,7 +325,8 @@ TEST(BoundedSearch, TiedCardsAreCutWhereFewLimitedBonusesCount) {
         const u64 limit = 1 + rng() % 4;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+        bounded_evaluations +=
+            expect_enumeration(pool, context, limit, all_evaluations).evaluations;
     }
     // Either of the two held loose lets three to five times as many pass.
     EXPECT_LT(bounded_evaluations, all_evaluations / 10);
@@ -363,11 +369,7 @@ TEST(BoundedSearch, DecksTiedOnTheBonusOfAFixedCardAreCutByTheirScore) {
         const u64 limit = 1 + rng() % 3;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        const std::vector<u16> list = challenge_candidate_order(pool, context);
-        const SearchResult got =
-            bounded(pool, context, build_suffix_tables(pool, context), list, limit);
-        EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
-        nodes += got.stats.nodes;
+        nodes += expect_enumeration(pool, context, limit, all_evaluations).nodes;
     }
     // Rounded up, the steps come to half the number of decks.
     EXPECT_LT(nodes, all_evaluations / 3);
@@ -413,7 +415,8 @@ TEST(BoundedSearch, SupportEntriesOfTheDecksOwnCardsTieAtTheTop) {
         const u64 limit = 1 + rng() % 10;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        expect_enumeration(pool, context, limit, bounded_evaluations, all_evaluations);
+        bounded_evaluations +=
+            expect_enumeration(pool, context, limit, all_evaluations).evaluations;
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);  // the bounds do cut
 }
@@ -467,12 +470,9 @@ TEST(BoundedSearch, HighBonusesOfFewAttributesNeverMeetTheFifthAttribute) {
         const u64 limit = 1 + rng() % 10;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        const std::vector<u16> list = challenge_candidate_order(pool, context);
-        const SuffixTables suffix = build_suffix_tables(pool, context);
-        const SearchResult got = bounded(pool, context, suffix, list, limit);
-        EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
-        bounded_evaluations += got.stats.evaluations;
-        nodes += got.stats.nodes;
+        const SearchStats stats = expect_enumeration(pool, context, limit, all_evaluations);
+        bounded_evaluations += stats.evaluations;
+        nodes += stats.nodes;
     }
     EXPECT_LT(bounded_evaluations, all_evaluations / 2);
     // Bounds that let the two meet take over three quarters as many steps
@@ -524,11 +524,7 @@ TEST(BoundedSearch, TheAttributesPowerAndTheSecondAttributesBonusNeverMeet) {
         const u64 limit = 1 + rng() % 6;
         SCOPED_TRACE(testing::Message() << "round " << round);
 
-        const std::vector<u16> list = challenge_candidate_order(pool, context);
-        const SearchResult got =
-            bounded(pool, context, build_suffix_tables(pool, context), list, limit);
-        EXPECT_EQ(got.decks, unbounded(pool, context, list, limit, all_evaluations));
-        nodes += got.stats.nodes;
+        nodes += expect_enumeration(pool, context, limit, all_evaluations).nodes;
     }
     // Bounds that let the two meet take two fifths as many steps as there
     // are decks here.
